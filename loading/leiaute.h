@@ -1,0 +1,38 @@
+// The layout file "LEIAUTE.TXT": one cheque layout per line, each opening with the
+// three-character code of its bank. Only ever read, by its relative name alone.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr const char *NomeLeiaute = "LEIAUTE.TXT";
+
+struct LinhaLeiaute {
+  std::u16string Texto;   // the line less its leading and trailing spaces
+  std::u16string Codigo;  // the first three characters of Texto (fewer if it is shorter)
+};
+
+// Byte length of the file; throws when it is missing or longer than 32,767 bytes.
+int16_t TamanhoLeiaute();
+
+// Reads the file line by line through a handle of its own, holding only the current line.
+class LeitorLeiaute {
+ public:
+  LeitorLeiaute();  // throws when the file cannot be opened
+  LeitorLeiaute(const LeitorLeiaute &) = delete;
+  LeitorLeiaute &operator=(const LeitorLeiaute &) = delete;
+  ~LeitorLeiaute();
+
+  // The next line, or nothing at the end of the file.
+  std::optional<LinhaLeiaute> ProximaLinha();
+  void Fecha();
+
+ private:
+  std::ifstream arquivo_;
+};
+
+// The Codigo of every line, in file order: blank lines give empty entries, repeats stay.
+std::vector<std::u16string> CodigosBanco();

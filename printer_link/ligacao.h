@@ -1,0 +1,27 @@
+// The four functions of the printer-link library, looked up by name at run time.
+//
+// The library file (libQuorvel.so; Quorvel.dll on Windows) is loaded at the first call of any
+// of them, through the platform's library search without the current directory; each
+// function is resolved at its own first call and its address kept. A library or function that
+// cannot be found makes that call throw std::runtime_error naming the file or the function and
+// the loader's reason; the next call tries again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ecf {
+
+// The file name looked up, without a folder.
+const char *NomeBiblioteca();
+
+int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
+                      const std::u16string &tipo);
+int16_t ECFCloseSerial();
+// `quadro` is handed over as 8-bit text ending in a zero byte; `tamanho` as given.
+int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo);
+// Lends `resposta` to the library as 8-bit bytes and, when the call returns, takes every byte
+// back into it; when the function cannot be called, throws and leaves `resposta` untouched.
+int16_t ECFReadSerial(std::u16string &resposta, int32_t tamanho, const std::u16string &tipo);
+
+}  // namespace ecf

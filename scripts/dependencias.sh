@@ -1,0 +1,20 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing (as root).
+# Usage: instala_pacotes pkg...
+instala_pacotes() {
+  local faltam=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")
+  done
+  [ ${#faltam[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${faltam[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltam[@]}"
+}
+
+# What building and running the program needs.
+PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
+# What the tests need on top.
+PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)

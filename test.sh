@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the program in both presets (default, and asan: AddressSanitizer + UBSan) and runs
+# every test in each. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/dependencias.sh
+instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_TESTE[@]}"
+
+jobs=$(nproc)
+for preset in default asan; do
+  echo "=== preset $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+echo "All tests passed in both presets."

@@ -1,0 +1,63 @@
+// Test-only fake of the printer-link library: a real shared library named like the real one,
+// found through the real lookup, that records every call and returns scripted results.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct Chamada {
+  std::string funcao;            // "ECFOpenSerial", "ECFCloseSerial", "ECFWriteSerial", "ECFReadSerial"
+  std::vector<int32_t> numeros;  // open: porta, velocidade, p3, p4, p5; write and read: tamanho
+  std::string bytes;             // write: the frame's first `tamanho` bytes; read: the whole
+                                 // buffer as the read received it (`tamanho` bytes)
+  bool zeroDepois = false;       // write: a zero byte follows those bytes
+  std::string tipo;              // the type text
+};
+
+struct Estado {
+  std::vector<Chamada> chamadas;
+  // Results for the next calls of each function, in order. When a queue is empty the default
+  // holds: open 0, close 0, write `tamanho`, read 1.
+  std::map<std::string, std::deque<int16_t>> resultados;
+  // Bytes that the next reads copy to the start of the buffer (at most `tamanho`), in order;
+  // a read with no entry left writes nothing.
+  std::deque<std::string> respostas;
+
+  void Reinicia() {
+    chamadas.clear();
+    resultados.clear();
+    respostas.clear();
+  }
+  std::vector<Chamada> De(const std::string &funcao) const {
+    std::vector<Chamada> r;
+    for (const auto &c : chamadas)
+      if (c.funcao == funcao) r.push_back(c);
+    return r;
+  }
+};
+
+// Whether the library is loaded in this process (never loads it).
+inline bool Carregada() {
+  void *h = dlopen("libQuorvel.so", RTLD_NOW | RTLD_NOLOAD);
+  if (h != nullptr) dlclose(h);
+  return h != nullptr;
+}
+
+// The fake's state; loads the fake (through the same search as the program) if needed.
+inline Estado &Fake() {
+  void *h = dlopen("libQuorvel.so", RTLD_NOW);
+  if (h == nullptr) throw std::runtime_error(std::string("fake library: ") + dlerror());
+  auto estado = reinterpret_cast<Estado *(*)()>(dlsym(h, "fake_quorvel_estado"));
+  if (estado == nullptr) throw std::runtime_error("libQuorvel.so found is not the fake");
+  return *estado();
+}
+
+}  // namespace fake

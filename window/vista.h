@@ -1,0 +1,39 @@
+// The view operations: the only way in which the program's logic reads or changes its window.
+// Pure C++, so that the logic is tested without a window; Form1 carries them out with Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vista {
+
+enum class Rotulo { Lbl_retorno, Lbl_Banco };
+enum class Controle { Opt_Parcial, Opt_Total, Cmd_Enviar, Combo_Banco };
+enum class Opcao { Opt_Parcial, Opt_Total };
+
+// Message box icons, by their message box style values.
+enum class Icone { Critico = 16, Exclamacao = 48, Informacao = 64 };
+
+class OperacoesVista {
+ public:
+  virtual ~OperacoesVista() = default;
+
+  // Caption of Lbl_retorno or Lbl_Banco.
+  virtual void DefineCaption(Rotulo rotulo, const std::u16string &texto) = 0;
+  virtual void DefineEnabled(Controle controle, bool habilitado) = 0;
+  // True when the option is the selected one of its group.
+  virtual bool LeValue(Opcao opcao) = 0;
+  // Text of Combo_Banco's edit field, unchanged.
+  virtual std::u16string LeTextoBanco() = 0;
+  // Appends one entry at the end of Combo_Banco's list.
+  virtual void AddItemBanco(const std::u16string &texto) = 0;
+  // ProgressBar1; its minimum is always 0.
+  virtual void DefineMaxProgresso(float maximo) = 0;
+  virtual void DefineValueProgresso(float valor) = 0;
+  // A modal box with an OK button alone; returns when the operator closes it. Without a title
+  // of its own the box bears the application's title.
+  virtual void MsgBox(const std::u16string &texto, Icone icone,
+                      const std::optional<std::u16string> &titulo = std::nullopt) = 0;
+};
+
+}  // namespace vista
