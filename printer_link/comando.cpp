@@ -1,0 +1,49 @@
+#include "printer_link/comando.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "printer_link/ligacao.h"
+
+namespace {
+
+constexpr char16_t kPrefixo[] = u"*38|";
+constexpr size_t kTamanhoPrefixo = 4;
+constexpr char16_t kTipo[] = u"Serial";
+constexpr int32_t kTamanhoResposta = 1024;
+constexpr int kLeiturasAposPrimeira = 10;
+
+}  // namespace
+
+int16_t EnviaComando(std::u16string Linha) {
+  std::u16string resposta(kTamanhoResposta, u' ');
+  int16_t ultimo = 0;
+  bool algumaLeitura = false;
+
+  // From here on a step that fails is skipped and the next one runs: a printer-link failure
+  // must neither stop the load run nor reach the operator as a crash. Only these steps do it.
+  try {
+    const size_t tamanho = Linha.size() + kTamanhoPrefixo;
+    if (tamanho > INT16_MAX)
+      throw std::overflow_error("comando longo demais para o ECF");
+    ultimo = ecf::ECFWriteSerial(kPrefixo + Linha, static_cast<int16_t>(tamanho), kTipo);
+  } catch (const std::exception &) {
+    // A write that cannot be made stores no result; the reads follow all the same.
+  }
+
+  auto le = [&] {
+    try {
+      ultimo = ecf::ECFReadSerial(resposta, kTamanhoResposta, kTipo);
+      algumaLeitura = true;
+    } catch (const std::exception &) {
+      // A read that cannot be made stores nothing and still counts.
+    }
+  };
+
+  le();
+  if (ultimo == 0)
+    for (int contador = 0; contador != kLeiturasAposPrimeira && ultimo == 0; ++contador) le();
+
+  // Only an answer read from the printer confirms the command; a write's result alone does not.
+  return algumaLeitura ? ultimo : 0;
+}
