@@ -1,0 +1,233 @@
+// The command exchange and the library lookup, against the fake printer-link library found
+// through the real lookup. ctest runs every test in a process of its own, so each one starts
+// with the library not yet loaded and the fake's record empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "printer_link/comando.h"
+#include "printer_link/ligacao.h"
+#include "tests/fake_quorvel/fake_quorvel.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Espacos(size_t n) { return std::string(n, ' '); }
+
+// ---- Frames and lengths ------------------------------------------------------------------
+
+struct CasoQuadro {
+  const char *nome;
+  std::u16string linha;
+  std::string bytes;  // what the library must receive
+  int tamanho;
+};
+
+void PrintTo(const CasoQuadro &c, std::ostream *os) { *os << c.nome; }
+
+class Quadro : public ::testing::TestWithParam<CasoQuadro> {};
+
+TEST_P(Quadro, ChegaABibliotecaComPrefixoTamanhoEZeroFinal) {
+  const auto &caso = GetParam();
+  EnviaComando(caso.linha);
+  const auto escritas = fake::Fake().De("ECFWriteSerial");
+  ASSERT_EQ(escritas.size(), 1u);
+  EXPECT_EQ(escritas[0].bytes, caso.bytes);
+  EXPECT_EQ(escritas[0].numeros.at(0), caso.tamanho);
+  EXPECT_TRUE(escritas[0].zeroDepois);
+  EXPECT_EQ(escritas[0].tipo, "Serial");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comando, Quadro,
+    ::testing::Values(
+        CasoQuadro{"vazia", u"", "*38|", 4},
+        CasoQuadro{"comum", u"001 10 20 30", "*38|001 10 20 30", 16},
+        CasoQuadro{"cp1252", u"341 ação €", "*38|341 a\xE7\xE3o \x80", 14},
+        CasoQuadro{"controles", u"0\t1\n2", "*38|0\t1\n2", 9},
+        CasoQuadro{"maior_possivel", std::u16string(32763, u'x'), "*38|" + std::string(32763, 'x'),
+                   32767}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(Comando, QuadroAlemDe32767CaracteresNaoEEscritoMasAsLeiturasSeguem) {
+  fake::Fake().resultados["ECFReadSerial"] = {0, 0, 4};
+  const int16_t r = EnviaComando(std::u16string(32764, u'x'));
+  EXPECT_TRUE(fake::Fake().De("ECFWriteSerial").empty());
+  EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
+  EXPECT_EQ(r, 4);
+}
+
+// ---- Reads: how many, and what is handed back --------------------------------------------
+
+struct CasoLeituras {
+  const char *nome;
+  std::vector<int16_t> resultadosLeitura;  // then the fake's default, 1
+  size_t leituras;
+  int16_t devolvido;
+};
+
+void PrintTo(const CasoLeituras &c, std::ostream *os) { *os << c.nome; }
+
+class Leituras : public ::testing::TestWithParam<CasoLeituras> {};
+
+TEST_P(Leituras, LeAteUmResultadoDiferenteDeZeroNoMaximoOnzeVezes) {
+  const auto &caso = GetParam();
+  auto &f = fake::Fake();
+  f.resultados["ECFReadSerial"].assign(caso.resultadosLeitura.begin(),
+                                       caso.resultadosLeitura.end());
+  const int16_t r = EnviaComando(u"001 ABC");
+  EXPECT_EQ(f.De("ECFWriteSerial").size(), 1u);
+  EXPECT_EQ(f.De("ECFReadSerial").size(), caso.leituras);
+  EXPECT_EQ(r, caso.devolvido);
+  // The write comes first, then only reads.
+  EXPECT_EQ(f.chamadas.front().funcao, "ECFWriteSerial");
+  for (const auto &c : f.De("ECFReadSerial")) {
+    EXPECT_EQ(c.numeros.at(0), 1024);
+    EXPECT_EQ(c.tipo, "Serial");
+  }
+}
+
+std::vector<int16_t> Zeros(size_t n, std::vector<int16_t> depois = {}) {
+  std::vector<int16_t> v(n, 0);
+  v.insert(v.end(), depois.begin(), depois.end());
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comando, Leituras,
+    ::testing::Values(CasoLeituras{"primeira_confirma", {7}, 1, 7},
+                      CasoLeituras{"segunda_confirma", Zeros(1, {3}), 2, 3},
+                      CasoLeituras{"quinta_confirma", Zeros(4, {1}), 5, 1},
+                      CasoLeituras{"decima_primeira_confirma", Zeros(10, {9}), 11, 9},
+                      CasoLeituras{"todas_zero", Zeros(20), 11, 0},
+                      CasoLeituras{"negativa_encerra", Zeros(2, {-5}), 3, -5},
+                      CasoLeituras{"primeira_negativa", {-1}, 1, -1}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(Comando, EscritaQueFalhaNaoImpedeAsLeituras) {
+  auto &f = fake::Fake();
+  f.resultados["ECFWriteSerial"] = {-3};
+  f.resultados["ECFReadSerial"] = {0, 0, 2};
+  EXPECT_EQ(EnviaComando(u"104"), 2);
+  EXPECT_EQ(f.De("ECFReadSerial").size(), 3u);
+}
+
+TEST(Comando, BufferComecaComEspacosECadaLeituraRecebeOQueAAnteriorDeixou) {
+  auto &f = fake::Fake();
+  f.resultados["ECFReadSerial"] = {0, 0, 1, /* second call */ 1};
+  f.respostas = {"ABC"s, "\xFF\x01\x81\x9D"s, "Z"s};
+  EnviaComando(u"001");
+  EnviaComando(u"002");
+  const auto leituras = f.De("ECFReadSerial");
+  ASSERT_EQ(leituras.size(), 4u);
+  EXPECT_EQ(leituras[0].bytes, Espacos(1024));
+  EXPECT_EQ(leituras[1].bytes, "ABC" + Espacos(1021));
+  // Every byte that the library left comes back unchanged, whatever its value.
+  EXPECT_EQ(leituras[2].bytes, "\xFF\x01\x81\x9D" + Espacos(1020));
+  // A new call starts from spaces again.
+  EXPECT_EQ(leituras[3].bytes, Espacos(1024));
+}
+
+TEST(Comando, AsLinhasDoChamadorNaoMudam) {
+  std::u16string linha = u"237 ABC";
+  fake::Fake().respostas = {"XXXXXXXXXX"s};
+  EnviaComando(linha);
+  EXPECT_EQ(linha, u"237 ABC");
+}
+
+// ---- The lookup --------------------------------------------------------------------------
+
+TEST(Ligacao, BibliotecaSoECarregadaNaPrimeiraChamada) {
+  EXPECT_FALSE(fake::Carregada());
+  EnviaComando(u"001");
+  EXPECT_TRUE(fake::Carregada());
+}
+
+TEST(Ligacao, AbreEFechaPassamOsArgumentosComoDados) {
+  EXPECT_FALSE(fake::Carregada());
+  fake::Fake().resultados["ECFOpenSerial"] = {-4};
+  EXPECT_EQ(ecf::ECFOpenSerial(3, 38400, 10, 1, 1, u"serial"), -4);
+  EXPECT_EQ(ecf::ECFCloseSerial(), 0);
+  const auto &c = fake::Fake().chamadas;
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].funcao, "ECFOpenSerial");
+  EXPECT_EQ(c[0].numeros, (std::vector<int32_t>{3, 38400, 10, 1, 1}));
+  EXPECT_EQ(c[0].tipo, "serial");
+  EXPECT_EQ(c[1].funcao, "ECFCloseSerial");
+}
+
+// ---- Builds of the library that lack a function (run with those builds) -----------------
+
+TEST(SemLeitura, UmaEscritaOnzeTentativasEUmRetornoSilencioso) {
+  fake::Fake().resultados["ECFWriteSerial"] = {0};
+  int16_t r = 99;
+  EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
+  EXPECT_EQ(fake::Fake().chamadas.size(), 1u);
+}
+
+TEST(SemLeitura, EscritaConfirmadaSemLeituraNaoContaComoConfirmacao) {
+  // The write returns its length; with no read the command is not confirmed.
+  EXPECT_EQ(EnviaComando(u"001 ABC"), 0);
+  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
+}
+
+TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
+  std::u16string buffer(8, u'.');
+  try {
+    ecf::ECFReadSerial(buffer, 8, u"Serial");
+    FAIL() << "a missing function must fail the call";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("ECFReadSerial"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("libQuorvel.so"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(buffer, std::u16string(8, u'.'));
+}
+
+TEST(SemEscrita, AsLeiturasAconteceMesmoAssim) {
+  fake::Fake().resultados["ECFReadSerial"] = {0, 0, 6};
+  int16_t r = 0;
+  EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
+  EXPECT_EQ(r, 6);
+  EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
+  EXPECT_EQ(fake::Fake().chamadas.size(), 3u);
+}
+
+TEST(SemEscrita, FalhaNomeiaAFuncao) {
+  try {
+    ecf::ECFWriteSerial(u"*38|", 4, u"Serial");
+    FAIL() << "a missing function must fail the call";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("ECFWriteSerial"), std::string::npos) << e.what();
+  }
+}
+
+// ---- No library at all, then one put in place --------------------------------------------
+
+TEST(SemBiblioteca, FalhaNomeiaOArquivoEUmaChamadaSeguinteTentaDeNovo) {
+  // LD_LIBRARY_PATH points at PASTA_VAZIA (made when the build is configured: the loader
+  // stops looking in a folder that was missing when the process started), emptied here.
+  const std::filesystem::path pasta = PASTA_VAZIA;
+  std::filesystem::remove(pasta / "libQuorvel.so");
+
+  try {
+    ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
+    FAIL() << "a missing library must fail the call";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("libQuorvel.so"), std::string::npos) << e.what();
+  }
+  // The exchange lets no failure out, and nothing was confirmed.
+  int16_t r = 99;
+  EXPECT_NO_THROW(r = EnviaComando(u"001"));
+  EXPECT_EQ(r, 0);
+
+  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
+  EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
+  EXPECT_EQ(fake::Fake().De("ECFOpenSerial").size(), 1u);
+}
+
+}  // namespace
