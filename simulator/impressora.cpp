@@ -1,0 +1,91 @@
+#include "simulator/impressora.h"
+
+#include "quorvel/protocolo.h"
+
+namespace simulador {
+
+namespace {
+
+constexpr std::string_view kGrava = "*38|";    // command 38: keep this layout
+constexpr std::string_view kConsulta = "?38|";  // the simulator's own: give back a bank's layout
+
+std::string Aceite(unsigned char seq, std::string_view dados) {
+  return quorvel::Monta(quorvel::kAceite, seq, dados);
+}
+std::string Recusa(unsigned char seq, std::string_view motivo) {
+  return quorvel::Monta(quorvel::kRecusa, seq, motivo);
+}
+
+}  // namespace
+
+std::string LinhaRegistro(std::string_view dados) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(dados.size() + 1);
+  for (unsigned char b : dados) {
+    if (b >= 0x20 && b <= 0x7E && b != '\\') {
+      s.push_back(static_cast<char>(b));
+    } else {
+      s += "\\x";
+      s.push_back(kHex[b >> 4]);
+      s.push_back(kHex[b & 0xF]);
+    }
+  }
+  s.push_back('\n');
+  return s;
+}
+
+std::vector<Acao> Impressora::Recebe(std::string_view bytes) {
+  std::vector<Acao> acoes;
+  if (desligada_) return acoes;
+  entrada_.append(bytes);
+  size_t pos = 0;
+  while (pos < entrada_.size() && !desligada_) {
+    const quorvel::Analise a = quorvel::Analisa(std::string_view(entrada_).substr(pos));
+    if (a.estado == quorvel::Estado::Falta) break;
+    pos += a.consumidos;
+    if (a.quadro.tipo != quorvel::kComando) continue;  // garbage, or a host's answer frame
+    if (a.estado == quorvel::Estado::Quebrado) {
+      if (config_.falha != Falha::Silencio) acoes.push_back({"", Recusa(a.quadro.seq, "CHK"), false});
+      continue;
+    }
+    acoes.push_back(Atende(a.quadro.seq, a.quadro.dados));
+  }
+  entrada_.erase(0, pos);
+  return acoes;
+}
+
+Acao Impressora::Atende(unsigned char seq, const std::string &dados) {
+  if (config_.falha == Falha::Desliga && atendidos_ == config_.desligaApos) {
+    desligada_ = true;
+    entrada_.clear();
+    return {"", "", true};
+  }
+  ++atendidos_;
+  if (config_.falha == Falha::Recusa) return {"", Recusa(seq, "REC"), false};
+
+  Acao acao;
+  const std::string_view d = dados;
+  if (d.starts_with(kGrava)) {
+    const std::string leiaute(d.substr(kGrava.size()));
+    const std::string banco = leiaute.substr(0, 3);
+    if (!memoria_.contains(banco) && memoria_.size() >= kMaxBancos)
+      return {"", Recusa(seq, "MEM"), false};
+    memoria_[banco] = leiaute;
+    acao.resposta = Aceite(seq, "OK");
+  } else if (d.starts_with(kConsulta)) {
+    const auto it = memoria_.find(std::string(d.substr(kConsulta.size())));
+    if (it == memoria_.end()) return {"", Recusa(seq, "SEM"), false};
+    // A layout is answered whole; an empty one as a single space, since an answer has bytes.
+    acao.resposta = Aceite(seq, it->second.empty() ? " " : it->second);
+  } else {
+    return {"", Recusa(seq, "CMD"), false};
+  }
+
+  acao.registro = LinhaRegistro(dados);
+  if (config_.falha == Falha::Silencio) acao.resposta.clear();
+  if (config_.falha == Falha::Quebra) acao.resposta.back() = static_cast<char>(acao.resposta.back() ^ 0xFF);
+  return acao;
+}
+
+}  // namespace simulador

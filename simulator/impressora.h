@@ -1,0 +1,59 @@
+// The simulated printer's behaviour, apart from its line: bytes in, actions out. No I/O, no
+// clock, so that it can be fuzzed and tested alone; main.cpp does the line and the timing.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simulador {
+
+enum class Falha { Nenhuma, Silencio, Recusa, Quebra, Desliga };
+
+struct Config {
+  Falha falha = Falha::Nenhuma;
+  unsigned desligaApos = 0;  // Desliga: commands served before the line is dropped
+};
+
+// What to do for one frame received, in this order: record, then answer or hang up.
+struct Acao {
+  std::string registro;  // a line for the record file (with its '\n'), or empty
+  std::string resposta;  // the answer frame to send, or empty
+  bool desliga = false;  // drop the line now (nothing after it is taken)
+};
+
+// The most bank codes kept; a new one beyond it is refused, as a full memory would.
+constexpr size_t kMaxBancos = 1000;
+
+class Impressora {
+ public:
+  explicit Impressora(Config config) : config_(config) {}
+
+  // Takes the bytes as they come off the line and gives one action per frame they completed.
+  // Holds at most one partial frame (protocolo.h's kMaxQuadro) between calls.
+  std::vector<Acao> Recebe(std::string_view bytes);
+
+  // Drops a partial frame, as after a silence on the line in the middle of one.
+  void DescartaParcial() { entrada_.clear(); }
+  bool TemParcial() const { return !entrada_.empty(); }
+
+  // The last layout received for each bank code (its first three bytes).
+  const std::map<std::string, std::string> &Memoria() const { return memoria_; }
+
+ private:
+  Acao Atende(unsigned char seq, const std::string &dados);
+
+  Config config_;
+  std::string entrada_;
+  std::map<std::string, std::string> memoria_;
+  unsigned atendidos_ = 0;
+  bool desligada_ = false;
+};
+
+// One record line for a frame's data: bytes 0x20..0x7E but backslash as themselves, every
+// other byte as \xHH (lower-case hex), ending in '\n'.
+std::string LinhaRegistro(std::string_view dados);
+
+}  // namespace simulador

@@ -1,0 +1,364 @@
+// simulador-ecf: a simulated fiscal printer speaking the stand-in's wire protocol on a
+// pseudo-terminal (--pty) or a serial port (--device PATH). Runs until a signal ends it; ends
+// cleanly (exit 0) on SIGTERM or SIGINT.
+//
+//   simulador-ecf --pty|--device PATH [--record FILE] [--baud N] [--delay MS]
+//                 [--fault silent|refuse|garble|hangup-after:N]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "simulator/impressora.h"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+using Instante = Relogio::time_point;
+using namespace std::chrono_literals;
+
+// Bytes held back by pacing, and answers not yet taken by the line; past these the simulator
+// stops reading (so the sender waits) or drops answers, as a real line would lose them.
+constexpr size_t kMaxRetido = 64 * 1024;
+// A frame left half-sent for this long is dropped, so that a stray length cannot swallow the
+// next frame for good.
+constexpr auto kSilencioParcial = 1s;
+// How long to wait before looking again at a line that reports a hang-up.
+constexpr auto kEsperaLinha = 50ms;
+
+volatile sig_atomic_t terminar = 0;
+void AoSinal(int) { terminar = 1; }
+
+struct Opcoes {
+  bool pty = false;
+  std::string dispositivo;
+  std::string registro;
+  long baud = 0;
+  long atrasoMs = 0;
+  simulador::Config config;
+};
+
+[[noreturn]] void Uso(const std::string &erro) {
+  std::fprintf(stderr,
+               "simulador-ecf: %s\nuso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] "
+               "[--baud N] [--delay MS] [--fault silent|refuse|garble|hangup-after:N]\n",
+               erro.c_str());
+  std::exit(2);
+}
+
+std::optional<long> Numero(std::string_view s) {
+  long v = 0;
+  const auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || fim != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+
+Opcoes LeOpcoes(int argc, char **argv) {
+  Opcoes o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto valor = [&]() -> std::string_view {
+      if (i + 1 >= argc) Uso("falta o valor de " + std::string(a));
+      return argv[++i];
+    };
+    if (a == "--pty") {
+      o.pty = true;
+    } else if (a == "--device") {
+      o.dispositivo = valor();
+    } else if (a == "--record") {
+      o.registro = valor();
+    } else if (a == "--baud") {
+      const auto v = Numero(valor());
+      if (!v || *v < 50 || *v > 4'000'000) Uso("velocidade inválida");
+      o.baud = *v;
+    } else if (a == "--delay") {
+      const auto v = Numero(valor());
+      if (!v || *v > 60'000) Uso("atraso inválido");
+      o.atrasoMs = *v;
+    } else if (a == "--fault") {
+      const std::string_view f = valor();
+      constexpr std::string_view kDesliga = "hangup-after:";
+      if (f == "silent") {
+        o.config.falha = simulador::Falha::Silencio;
+      } else if (f == "refuse") {
+        o.config.falha = simulador::Falha::Recusa;
+      } else if (f == "garble") {
+        o.config.falha = simulador::Falha::Quebra;
+      } else if (f.starts_with(kDesliga)) {
+        const auto n = Numero(f.substr(kDesliga.size()));
+        if (!n || *n > 1'000'000'000) Uso("falha inválida: " + std::string(f));
+        o.config.falha = simulador::Falha::Desliga;
+        o.config.desligaApos = static_cast<unsigned>(*n);
+      } else {
+        Uso("falha inválida: " + std::string(f));
+      }
+    } else {
+      Uso("opção desconhecida: " + std::string(a));
+    }
+  }
+  if (o.pty == !o.dispositivo.empty()) Uso("escolha --pty ou --device");
+  return o;
+}
+
+bool Cru(int fd, speed_t velocidade) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (velocidade != B0) cfsetspeed(&t, velocidade);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+speed_t Velocidade(long baud) {
+  switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+[[noreturn]] void Falhou(const std::string &o_que) {
+  std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+struct Linha {
+  int fd = -1;       // the master, or the serial port
+  int escravo = -1;  // with --pty: our own slave, so the master never sees "no slave open"
+  std::string caminho;
+};
+
+Linha AbrePty() {
+  Linha l;
+  l.fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (l.fd < 0 || grantpt(l.fd) != 0 || unlockpt(l.fd) != 0) Falhou("pseudo-terminal");
+  const char *nome = ptsname(l.fd);
+  if (nome == nullptr) Falhou("ptsname");
+  l.caminho = nome;
+  l.escravo = open(nome, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (l.escravo < 0) Falhou(l.caminho);
+  // Raw on both sides before anyone can send: a fresh slave echoes and translates CR.
+  if (!Cru(l.escravo, B0) || !Cru(l.fd, B0)) Falhou("modo cru");
+  if (fcntl(l.fd, F_SETFL, fcntl(l.fd, F_GETFL) | O_NONBLOCK) != 0) Falhou("O_NONBLOCK");
+  return l;
+}
+
+Linha AbreDispositivo(const std::string &caminho, long baud) {
+  Linha l;
+  l.caminho = caminho;
+  l.fd = open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (l.fd < 0) Falhou(caminho);
+  const speed_t v = Velocidade(baud == 0 ? 9600 : baud);
+  if (v == B0) {
+    errno = EINVAL;
+    Falhou("velocidade de porta serial");
+  }
+  if (!Cru(l.fd, v)) Falhou("modo cru");
+  return l;
+}
+
+void Fecha(Linha &l) {
+  if (l.fd >= 0) close(l.fd);
+  if (l.escravo >= 0) close(l.escravo);
+  l.fd = l.escravo = -1;
+}
+
+struct Agendado {
+  Instante quando;
+  std::string bytes;
+};
+
+class Servidor {
+ public:
+  Servidor(const Opcoes &o, Linha linha, int registro)
+      : impressora_(o.config), linha_(std::move(linha)), registro_(registro),
+        atraso_(std::chrono::milliseconds(o.atrasoMs)),
+        // With --pty, --baud paces in software; a serial port is paced by the line itself.
+        porByte_(o.pty && o.baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / o.baud)
+                                     : std::chrono::nanoseconds(0)) {}
+
+  void Roda() {
+    while (!terminar) {
+      const Instante agora = Relogio::now();
+      Entrega(agora);
+      if (linha_.fd >= 0) Escreve();
+      if (impressora_.TemParcial() && chegadas_.empty() && agora - ultimaChegada_ >= kSilencioParcial)
+        impressora_.DescartaParcial();
+      Espera(agora);
+    }
+  }
+
+ private:
+  // Hands the printer the bytes whose time on the line is over, and queues its answers.
+  void Entrega(Instante agora) {
+    while (!chegadas_.empty() && chegadas_.front().quando <= agora) {
+      Agendado c = std::move(chegadas_.front());
+      chegadas_.pop_front();
+      retido_ -= c.bytes.size();
+      ultimaChegada_ = c.quando;
+      for (simulador::Acao &a : impressora_.Recebe(c.bytes)) {
+        if (!a.registro.empty()) Registra(a.registro);
+        if (a.desliga) {
+          Fecha(linha_);
+          chegadas_.clear();
+          saidas_.clear();
+          pendente_.clear();
+          retido_ = 0;
+          return;
+        }
+        if (a.resposta.empty()) continue;
+        const Instante pronta = std::max(saidaLivre_, c.quando + atraso_) +
+                                porByte_ * static_cast<long>(a.resposta.size());
+        saidaLivre_ = pronta;
+        saidas_.push_back({pronta, std::move(a.resposta)});
+      }
+    }
+    while (!saidas_.empty() && saidas_.front().quando <= agora) {
+      if (pendente_.size() + saidas_.front().bytes.size() <= kMaxRetido)
+        pendente_ += saidas_.front().bytes;
+      saidas_.pop_front();
+    }
+  }
+
+  void Registra(const std::string &linha) {
+    if (registro_ < 0) return;
+    size_t feito = 0;
+    while (feito < linha.size()) {
+      const ssize_t n = write(registro_, linha.data() + feito, linha.size() - feito);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Falhou("arquivo de registro");
+      feito += static_cast<size_t>(n);
+    }
+  }
+
+  void Escreve() {
+    while (!pendente_.empty()) {
+      const ssize_t n = write(linha_.fd, pendente_.data(), pendente_.size());
+      if (n > 0) {
+        pendente_.erase(0, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno == EAGAIN) {
+        return;
+      } else {
+        // No peer (EIO): what it would have read is lost, as on a line with nobody on it.
+        pendente_.clear();
+        linhaMuda_ = true;
+        return;
+      }
+    }
+  }
+
+  void Le(Instante agora) {
+    char bloco[4096];
+    const ssize_t n = read(linha_.fd, bloco, sizeof bloco);
+    if (n > 0) {
+      const Instante fim = std::max(entradaLivre_, agora) + porByte_ * n;
+      entradaLivre_ = fim;
+      retido_ += static_cast<size_t>(n);
+      chegadas_.push_back({fim, std::string(bloco, static_cast<size_t>(n))});
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      linhaMuda_ = true;  // ready with no bytes: nobody on the other end for now
+    }
+  }
+
+  void Espera(Instante agora) {
+    std::optional<Instante> prazo;
+    auto cedo = [&](Instante t) { prazo = prazo ? std::min(*prazo, t) : t; };
+    if (!chegadas_.empty()) cedo(chegadas_.front().quando);
+    if (!saidas_.empty()) cedo(saidas_.front().quando);
+    if (impressora_.TemParcial()) cedo(ultimaChegada_ + kSilencioParcial);
+
+    pollfd p{-1, 0, 0};
+    if (linha_.fd >= 0) {
+      if (linhaMuda_) {
+        // Looked again after a short wait rather than spun on: a hung-up fd is always ready.
+        cedo(agora + kEsperaLinha);
+        linhaMuda_ = false;
+      } else {
+        p.fd = linha_.fd;
+        p.events = static_cast<short>((retido_ < kMaxRetido ? POLLIN : 0) |
+                                      (pendente_.empty() ? 0 : POLLOUT));
+      }
+    }
+    timespec ts{};
+    if (prazo) {
+      const auto resta = std::max(std::chrono::nanoseconds(0), *prazo - agora);
+      ts.tv_sec = static_cast<time_t>(resta.count() / 1'000'000'000);
+      ts.tv_nsec = static_cast<long>(resta.count() % 1'000'000'000);
+    }
+    sigset_t livre;
+    sigemptyset(&livre);
+    const int r = ppoll(&p, 1, prazo ? &ts : nullptr, &livre);
+    if (r <= 0) return;  // timeout, or a signal (EINTR): the loop looks at both
+    if (p.revents & POLLIN) Le(Relogio::now());
+    else if (p.revents & (POLLHUP | POLLERR)) linhaMuda_ = true;
+    if (p.revents & POLLNVAL) Falhou("linha");
+  }
+
+  simulador::Impressora impressora_;
+  Linha linha_;
+  int registro_;
+  std::chrono::nanoseconds atraso_;
+  std::chrono::nanoseconds porByte_;
+  std::deque<Agendado> chegadas_;  // bytes read, handed over when their line time is over
+  std::deque<Agendado> saidas_;    // answers, sent when their line time is over
+  std::string pendente_;           // answer bytes due and not yet taken by the line
+  size_t retido_ = 0;
+  Instante entradaLivre_{};
+  Instante saidaLivre_{};
+  Instante ultimaChegada_{};
+  bool linhaMuda_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const Opcoes o = LeOpcoes(argc, argv);
+
+  // SIGTERM and SIGINT are let in only inside ppoll, so none is lost between a check and a wait.
+  sigset_t bloqueados;
+  sigemptyset(&bloqueados);
+  sigaddset(&bloqueados, SIGTERM);
+  sigaddset(&bloqueados, SIGINT);
+  sigprocmask(SIG_BLOCK, &bloqueados, nullptr);
+  struct sigaction sa{};
+  sa.sa_handler = AoSinal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  int registro = -1;
+  if (!o.registro.empty()) {
+    registro = open(o.registro.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (registro < 0) Falhou(o.registro);
+  }
+  Linha linha = o.pty ? AbrePty() : AbreDispositivo(o.dispositivo, o.baud);
+  std::printf("%s\n", linha.caminho.c_str());
+  std::fflush(stdout);
+
+  Servidor servidor(o, linha, registro);
+  servidor.Roda();
+  // The server owns the line's fds and closes nothing itself; the process end does.
+  if (registro >= 0) close(registro);
+  return 0;
+}
