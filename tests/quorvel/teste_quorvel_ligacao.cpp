@@ -1,0 +1,116 @@
+// The stand-in as the program reaches it: found by bare name through the real lookup
+// (LD_LIBRARY_PATH points at the build's bin/, where it sits beside the program) and driven by
+// the command exchange, against the simulated printer on a pty.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "printer_link/comando.h"
+#include "printer_link/ligacao.h"
+#include "printer_link/texto8.h"
+#include "quorvel/quorvel_codigos.h"
+#include "tests/support/simulador.h"
+
+namespace {
+
+class Ligacao : public ::testing::Test {
+ protected:
+  void SetUp() override { ecf::ECFCloseSerial(); }
+  void TearDown() override { ecf::ECFCloseSerial(); }
+  static int16_t Abre() { return ecf::ECFOpenSerial(1, 115200, 10, 1, 1, u"serial"); }
+};
+
+std::string Escapado(const std::string &bytes) {
+  std::string s;
+  for (unsigned char b : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    s += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Ligacao, LinhaComTodoByteMenosCrChegaIntacta) {
+  Simulador sim;
+  sim.UsaComoCom(1);
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  std::string bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != 13) bytes.push_back(static_cast<char>(b));
+  EXPECT_EQ(EnviaComando(DeTexto8(bytes)), 2);  // "OK"
+  EXPECT_EQ(EnviaComando(u"237LEIAUTE"), 2);
+  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + Escapado(bytes), "*38|237LEIAUTE"}));
+}
+
+TEST_F(Ligacao, MemoriaGuardaOUltimoLeiautePorBanco) {
+  Simulador sim;
+  sim.UsaComoCom(1);
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  for (const char16_t *l : {u"001 A", u"341 B", u"001 C"}) EXPECT_GT(EnviaComando(l), 0);
+  ASSERT_EQ(ecf::ECFWriteSerial(u"?38|001", 7, u"Serial"), 7);
+  std::u16string resposta(1024, u' ');
+  EXPECT_EQ(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 5);
+  EXPECT_EQ(resposta.substr(0, 6), u"001 C ");
+}
+
+struct CasoFalha {
+  const char *nome;
+  std::vector<std::string> opcoes;
+  int classe;  // sign of EnviaComando's result
+};
+
+TEST_F(Ligacao, CadaFalhaDaAClasseDeResultadoPrometida) {
+  const CasoFalha casos[] = {
+      {"sem falha", {}, 1},
+      {"refuse", {"--fault", "refuse"}, -1},
+      {"garble", {"--fault", "garble"}, -1},
+      {"silent", {"--fault", "silent"}, 0},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Simulador sim(c.opcoes);
+    sim.UsaComoCom(1);
+    ASSERT_EQ(Abre(), QUORVEL_OK);
+    const int16_t r = EnviaComando(u"001ABC");
+    EXPECT_EQ((r > 0) - (r < 0), c.classe) << r;
+    ecf::ECFCloseSerial();
+  }
+}
+
+TEST_F(Ligacao, ImpressoraMudaDaZeroEmCadaLeituraDentroDoLimite) {
+  Simulador sim({"--fault", "silent"});
+  sim.UsaComoCom(1);
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  ASSERT_EQ(ecf::ECFWriteSerial(u"*38|001X", 8, u"Serial"), 8);
+  std::u16string resposta(1024, u' ');
+  // An upper bound against hanging, with room for a loaded machine, not a speed goal.
+  const auto inicio = std::chrono::steady_clock::now();
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0) << i;
+  const auto gasto = std::chrono::steady_clock::now() - inicio;
+  EXPECT_LT(gasto, std::chrono::milliseconds(11 * QUORVEL_ESPERA_LEITURA_MS + 2000));
+  EXPECT_EQ(resposta, std::u16string(1024, u' '));
+  // The frame did arrive: silence is about answers only.
+  EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001X"});
+}
+
+TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
+  for (int n : {0, 2}) {
+    SCOPED_TRACE(n);
+    Simulador sim({"--fault", "hangup-after:" + std::to_string(n)});
+    sim.UsaComoCom(1);
+    ASSERT_EQ(Abre(), QUORVEL_OK);
+    for (int i = 0; i < n; ++i) EXPECT_GT(EnviaComando(u"00" + std::u16string(1, u'0' + i)), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_LT(EnviaComando(u"999"), 0) << i;
+    std::u16string resposta(1024, u' ');
+    EXPECT_LT(ecf::ECFWriteSerial(u"*38|999", 7, u"Serial"), 0);
+    EXPECT_LT(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0);
+    EXPECT_EQ(ecf::ECFCloseSerial(), QUORVEL_OK);
+    // The line is gone: its device cannot be opened again.
+    EXPECT_LT(Abre(), 0);
+    EXPECT_EQ(sim.Linhas().size(), static_cast<size_t>(n));
+  }
+}

@@ -1,0 +1,128 @@
+#include "tests/support/simulador.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char **environ;
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// Reads from `fd` until `fim` says stop, end of file, or `limite`; false on timeout.
+template <typename Fim>
+bool LeAte(int fd, std::string &lido, Relogio::time_point limite, Fim fim) {
+  while (!fim(lido)) {
+    const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - Relogio::now());
+    if (resta.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(resta.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return false;
+    if (n < 0) throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
+    char bloco[256];
+    const ssize_t r = read(fd, bloco, sizeof bloco);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return true;  // end of file: the child closed its output (or ended)
+    lido.append(bloco, static_cast<size_t>(r));
+  }
+  return true;
+}
+
+}  // namespace
+
+Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds espera,
+                     std::string programa) {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string modelo = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/simulador-XXXXXX";
+  if (mkdtemp(modelo.data()) == nullptr)
+    throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  pasta_ = modelo;
+  registro_ = pasta_ + "/registro.txt";
+
+  std::vector<std::string> args{programa, "--pty", "--record", registro_};
+  args.insert(args.end(), opcoes.begin(), opcoes.end());
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int tubo[2];
+  if (pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 falhou");
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+  const int e = posix_spawn(&pid_, programa.c_str(), &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  close(tubo[1]);
+  saida_ = tubo[0];
+  if (e != 0) {
+    pid_ = -1;
+    Para();
+    std::remove(pasta_.c_str());
+    throw std::runtime_error("não foi possível iniciar " + programa + ": " + std::strerror(e));
+  }
+
+  std::string lido;
+  const bool ok = LeAte(saida_, lido, Relogio::now() + espera,
+                       [](const std::string &s) { return s.find('\n') != std::string::npos; });
+  const size_t fim = lido.find('\n');
+  if (!ok || fim == std::string::npos || fim == 0) {
+    const int estado = Para();
+    std::remove(pasta_.c_str());
+    throw std::runtime_error(programa + " não deu o caminho do pty (estado " +
+                             std::to_string(estado) + ", saída \"" + lido + "\")");
+  }
+  dispositivo_ = lido.substr(0, fim);
+}
+
+Simulador::~Simulador() {
+  Para();
+  std::remove(registro_.c_str());
+  std::remove(pasta_.c_str());
+}
+
+void Simulador::UsaComoCom(int porta) const {
+  setenv(("QUORVEL_COM" + std::to_string(porta)).c_str(), dispositivo_.c_str(), 1);
+}
+
+std::string Simulador::Registro() const {
+  std::ifstream f(registro_, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Simulador::Linhas() const {
+  std::vector<std::string> linhas;
+  std::istringstream s(Registro());
+  for (std::string l; std::getline(s, l);) linhas.push_back(l);
+  return linhas;
+}
+
+int Simulador::Para(std::chrono::milliseconds espera) {
+  int estado = -1;
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    // The child's end closes its output: wait for that end of file, bounded.
+    std::string resto;
+    if (!LeAte(saida_, resto, Relogio::now() + espera, [](const std::string &) { return false; }))
+      kill(pid_, SIGKILL);
+    while (waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  if (saida_ >= 0) close(saida_);
+  saida_ = -1;
+  return estado;
+}
