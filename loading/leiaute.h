@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +15,8 @@ struct LinhaLeiaute {
   std::u16string Codigo;  // the first three characters of Texto (fewer if it is shorter)
 };
 
-// Byte length of the file; throws when it is missing or longer than 32,767 bytes.
+// Byte length of the file; throws when it is missing or unreadable, and std::overflow_error
+// when it is longer than 32,767 bytes.
 int16_t TamanhoLeiaute();
 
 // Reads the file line by line through a handle of its own, holding only the current line.
@@ -24,15 +25,20 @@ class LeitorLeiaute {
   LeitorLeiaute();  // throws when the file cannot be opened
   LeitorLeiaute(const LeitorLeiaute &) = delete;
   LeitorLeiaute &operator=(const LeitorLeiaute &) = delete;
-  ~LeitorLeiaute();
+  ~LeitorLeiaute();  // closes the file if Fecha was not called
 
-  // The next line, or nothing at the end of the file.
+  // The next line, or nothing at the end of the file. Throws when the file cannot be read
+  // (a folder named LEIAUTE.TXT opens on some systems and fails here), or after Fecha.
   std::optional<LinhaLeiaute> ProximaLinha();
   void Fecha();
 
  private:
-  std::ifstream arquivo_;
+  int Byte();  // the next byte, or EOF; throws on a read error
+
+  // stdio rather than a stream: a read error keeps its errno, so the message can name it.
+  std::FILE *arquivo_ = nullptr;
 };
 
 // The Codigo of every line, in file order: blank lines give empty entries, repeats stay.
+// Reads the whole file, whatever its size.
 std::vector<std::u16string> CodigosBanco();

@@ -1,0 +1,75 @@
+#include "loading/carga.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "loading/leiaute.h"
+#include "printer_link/comando.h"
+
+namespace {
+
+// Every line counts as this many bytes of the file in a total load's progress estimate.
+constexpr int32_t kBytesPorLinha = 65;
+
+const std::u16string kRotuloBanco = u"Alteração do Banco: ";
+
+std::u16string Numero(int n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());  // digits only: ASCII widens unchanged
+}
+
+}  // namespace
+
+void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
+                  const std::u16string &Banco) {
+  using vista::Icone;
+  using vista::Rotulo;
+
+  const int16_t n = TamanhoLeiaute();
+  const float nf = static_cast<float>(n);  // exact: n fits 16 bits
+  vista.DefineMaxProgresso(nf);
+  int32_t estimativa = 0;
+
+  // The destructor closes the file when a failure leaves the loop; the normal ways out close it
+  // with Fecha below, before the end message waits for the operator.
+  LeitorLeiaute leitor;
+  const bool total = TipoCarga == u"Total";
+  const std::u16string chave = Banco.substr(0, 3);
+  int enviados = 0;
+  int naoConfirmados = 0;
+  bool achou = false;
+
+  auto envia = [&](const std::u16string &texto) {
+    ++enviados;
+    if (EnviaComando(texto) <= 0) ++naoConfirmados;
+  };
+
+  while (auto linha = leitor.ProximaLinha()) {
+    if (total) {
+      estimativa += kBytesPorLinha;
+      vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + linha->Codigo);
+      envia(linha->Texto);
+      vista.DefineValueProgresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
+    } else if (linha->Codigo == chave) {
+      achou = true;
+      vista.DefineValueProgresso(nf / 4.0f);
+      vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + Banco);
+      vista.DefineValueProgresso(nf / 3.0f);
+      envia(linha->Texto);
+      vista.DefineValueProgresso(nf);
+      break;  // the rest of the file is not read
+    }
+  }
+  leitor.Fecha();
+
+  // The end message never reports a failure as success.
+  if (!total && !achou)
+    vista.MsgBox(u"Banco não encontrado no LEIAUTE.TXT!!!", Icone::Exclamacao);
+  else if (naoConfirmados > 0)
+    vista.MsgBox(u"O ECF não confirmou " + Numero(naoConfirmados) + u" de " + Numero(enviados) +
+                     u" comandos!!!",
+                 Icone::Exclamacao);
+  else
+    vista.MsgBox(u"Alteração Concluída !!!", Icone::Informacao);
+}

@@ -1,0 +1,28 @@
+// The load run with a printer-link library that lacks its read function: no command can be
+// confirmed, and the end message says so.
+#include <gtest/gtest.h>
+
+#include "loading/carga.h"
+#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/vista_gravadora.h"
+
+namespace {
+
+TEST(CargaSemLeitura, NenhumComandoConfirmado) {
+  teste::PastaLeiaute pasta;
+  teste::PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  fake::Estado &ecf = fake::Fake();
+  ecf.Reinicia();
+  teste::VistaGravadora vista;
+
+  CargaLeiaute(vista, u"Total", u"");
+
+  EXPECT_EQ(ecf.De("ECFWriteSerial").size(), 2u);
+  EXPECT_TRUE(ecf.De("ECFReadSerial").empty());
+  ASSERT_FALSE(vista.operacoes.empty());
+  EXPECT_EQ(vista.operacoes.back(),
+            teste::Msg(u"O ECF não confirmou 2 de 2 comandos!!!", vista::Icone::Exclamacao));
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// The load run against the recording view and the fake printer-link library, found by the
+// program's own lookup. Every view operation is marked with the number of library calls made
+// before it, so the sequences below also place each command among the view's operations: with
+// the fake's default answer one command is two calls, a write and a read.
+#include "loading/carga.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/vista_gravadora.h"
+
+namespace {
+
+using teste::Caption;
+using teste::LinhaDe;
+using teste::Max;
+using teste::Msg;
+using teste::Operacao;
+using teste::PastaLeiaute;
+using teste::Value;
+using vista::Icone;
+using vista::Rotulo;
+
+const std::u16string kConcluida = u"Alteração Concluída !!!";
+const std::u16string kNaoEncontrado = u"Banco não encontrado no LEIAUTE.TXT!!!";
+
+Operacao Banco(const std::u16string &texto, int64_t marca) {
+  return Caption(Rotulo::Lbl_Banco, u"Alteração do Banco: " + texto, marca);
+}
+
+class Carga : public ::testing::Test {
+ protected:
+  Carga() {
+    ecf.Reinicia();
+    vista.marcador = [this] { return static_cast<int64_t>(ecf.chamadas.size()); };
+  }
+
+  // The frames written, in order.
+  std::vector<std::string> Quadros() const {
+    std::vector<std::string> quadros;
+    for (const auto &c : ecf.De("ECFWriteSerial")) {
+      EXPECT_EQ(c.numeros.at(0), static_cast<int32_t>(c.bytes.size()));
+      quadros.push_back(c.bytes);
+    }
+    return quadros;
+  }
+
+  PastaLeiaute pasta;
+  fake::Estado &ecf = fake::Fake();
+  teste::VistaGravadora vista;
+};
+
+struct CasoCarga {
+  const char *nome;
+  std::string bytes;
+  std::u16string tipo;
+  std::u16string banco;
+  std::vector<Operacao> operacoes;
+  std::vector<std::string> quadros;
+};
+
+// Parameters print as their names, not as bytes.
+void PrintTo(const CasoCarga &caso, std::ostream *os) { *os << caso.nome; }
+
+class Sequencia : public Carga, public ::testing::WithParamInterface<CasoCarga> {};
+
+TEST_P(Sequencia, OperacoesEComandosEmOrdem) {
+  const CasoCarga &caso = GetParam();
+  PastaLeiaute::Escreve(caso.bytes);
+  CargaLeiaute(vista, caso.tipo, caso.banco);
+  EXPECT_EQ(vista.operacoes, caso.operacoes);
+  EXPECT_EQ(Quadros(), caso.quadros);
+}
+
+// Four lines of 48 bytes and CR LF: 200 bytes.
+const std::string k200 = LinhaDe("001", 48) + "\r\n" + LinhaDe("002", 48) + "\r\n" +
+                         LinhaDe("003", 48) + "\r\n" + LinhaDe("004", 48) + "\r\n";
+// Three lines, 33 + 33 + 34 bytes, the last without an end: 100 bytes.
+const std::string k100 =
+    LinhaDe("001", 31) + "\r\n" + LinhaDe("002", 31) + "\r\n" + LinhaDe("003", 34);
+// Spaces, a blank line, a one-character line and a tab: 21 bytes.
+const std::string kMisto = "  001 A  \r\n\r\n7\r\n\t12 B";
+// A code in bytes 0x80-0xFF and a layout that must reach the printer byte for byte.
+const std::string kAlto = "\xC7\xE7\x80 \xA0" "Altera\xE7\xE3o\x81 \r";
+
+const std::vector<CasoCarga> kTotais = {
+    {"duzentos_bytes_quatro_linhas", k200, u"Total", u"",
+     {Max(200, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(130, 4),
+      Banco(u"003", 4), Value(195, 6), Banco(u"004", 6), Value(200, 8),
+      Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
+     {"*38|" + LinhaDe("001", 48), "*38|" + LinhaDe("002", 48), "*38|" + LinhaDe("003", 48),
+      "*38|" + LinhaDe("004", 48)}},
+    {"cem_bytes_tres_linhas", k100, u"Total", u"",
+     {Max(100, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(100, 4),
+      Banco(u"003", 4), Value(100, 6), Msg(kConcluida, Icone::Informacao, std::nullopt, 6)},
+     {"*38|" + LinhaDe("001", 31), "*38|" + LinhaDe("002", 31), "*38|" + LinhaDe("003", 34)}},
+    // Blank lines are sent too, as empty layouts; spaces reach neither label nor printer.
+    {"linhas_aparadas_vazias_e_curtas", kMisto, u"Total", u"",
+     {Max(21, 0), Banco(u"001", 0), Value(21, 2), Banco(u"", 2), Value(21, 4), Banco(u"7", 4),
+      Value(21, 6), Banco(u"\t12", 6), Value(21, 8),
+      Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
+     {"*38|001 A", "*38|", "*38|7", "*38|\t12 B"}},
+    {"bytes_altos", kAlto, u"Total", u"",
+     {Max(17, 0), Banco(u"Çç€", 0), Value(17, 2),
+      Msg(kConcluida, Icone::Informacao, std::nullopt, 2)},
+     {"*38|\xC7\xE7\x80 \xA0" "Altera\xE7\xE3o\x81"}},
+    {"arquivo_vazio", "", u"Total", u"",
+     {Max(0, 0), Msg(kConcluida, Icone::Informacao, std::nullopt, 0)},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Total, Sequencia, ::testing::ValuesIn(kTotais),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// 1,000 bytes: codes that a longer or shorter key must not match come before the ones it must,
+// and "002" appears three times.
+const std::string kInicioMil =
+    "001 A\r\n  002 B  \r\n002 C\r\n70 D\r\n7\r\n123 E\r\n12\r\n002 F\r\n";
+const std::string kUltimaMil = LinhaDe("999", 1000 - kInicioMil.size());
+std::string Mil() { return kInicioMil + kUltimaMil; }
+
+std::vector<Operacao> Achou(std::u16string banco, float n, float quarto, float terco) {
+  return {Max(n, 0),     Value(quarto, 0), Banco(banco, 0),
+          Value(terco, 0), Value(n, 2),    Msg(kConcluida, Icone::Informacao, std::nullopt, 2)};
+}
+
+const std::vector<Operacao> kNenhum = {Max(1000, 0),
+                                       Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)};
+
+const std::vector<CasoCarga> kParciais = {
+    {"banco_longo_so_a_primeira", Mil(), u"Parcial", u"002 - Banco Dois",
+     Achou(u"002 - Banco Dois", 1000, 250, 333.33334f), {"*38|002 B"}},
+    {"banco_de_um_caractere", Mil(), u"Parcial", u"7", Achou(u"7", 1000, 250, 333.33334f),
+     {"*38|7"}},
+    {"banco_de_dois_caracteres", Mil(), u"Parcial", u"12", Achou(u"12", 1000, 250, 333.33334f),
+     {"*38|12"}},
+    {"codigo_com_espaco", Mil(), u"Parcial", u"70 D", Achou(u"70 D", 1000, 250, 333.33334f),
+     {"*38|70 D"}},
+    {"ultima_linha", Mil(), u"Parcial", u"999", Achou(u"999", 1000, 250, 333.33334f),
+     {"*38|" + kUltimaMil}},
+    {"novecentos_e_noventa_e_nove_bytes", Mil().substr(1), u"Parcial", u"01 ",
+     Achou(u"01 ", 999, 249.75f, 333), {"*38|01 A"}},
+    // Any type but exactly "Total" is a partial load.
+    {"total_minusculo", Mil(), u"total", u"001", Achou(u"001", 1000, 250, 333.33334f),
+     {"*38|001 A"}},
+    {"total_maiusculo", Mil(), u"TOTAL", u"001", Achou(u"001", 1000, 250, 333.33334f),
+     {"*38|001 A"}},
+    {"total_com_espaco", Mil(), u"Total ", u"001", Achou(u"001", 1000, 250, 333.33334f),
+     {"*38|001 A"}},
+    {"tipo_vazio", Mil(), u"", u"001", Achou(u"001", 1000, 250, 333.33334f), {"*38|001 A"}},
+    {"nenhum_banco", Mil(), u"Parcial", u"555", kNenhum, {}},
+    {"dois_caracteres_sem_linha_igual", Mil(), u"Parcial", u"00", kNenhum, {}},
+    {"caixa_diferente", "abc A\r\n" + Mil().substr(7), u"Parcial", u"ABC", kNenhum, {}},
+    {"arquivo_vazio", "", u"Parcial", u"001",
+     {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parcial, Sequencia, ::testing::ValuesIn(kParciais),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+struct CasoFim {
+  const char *nome;
+  std::string bytes;
+  std::u16string tipo;
+  std::u16string banco;
+  std::vector<int16_t> escritas;  // the fake's results for the writes, then its default
+  std::vector<int16_t> leituras;  // the same for the reads
+  size_t comandos;
+  std::u16string mensagem;
+  Icone icone;
+};
+
+void PrintTo(const CasoFim &caso, std::ostream *os) { *os << caso.nome; }
+
+class Fim : public Carga, public ::testing::WithParamInterface<CasoFim> {};
+
+TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
+  const CasoFim &caso = GetParam();
+  PastaLeiaute::Escreve(caso.bytes);
+  ecf.resultados["ECFWriteSerial"].assign(caso.escritas.begin(), caso.escritas.end());
+  ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
+  vista.marcador = nullptr;
+
+  CargaLeiaute(vista, caso.tipo, caso.banco);
+
+  EXPECT_EQ(Quadros().size(), caso.comandos) << "the run goes on to the end";
+  ASSERT_FALSE(vista.operacoes.empty());
+  EXPECT_EQ(vista.operacoes.back(), Msg(caso.mensagem, caso.icone));
+  EXPECT_EQ(std::count_if(vista.operacoes.begin(), vista.operacoes.end(),
+                          [](const Operacao &op) { return op.tipo == teste::Tipo::MsgBox; }),
+            1);
+}
+
+std::string Linhas(int quantas) {
+  std::string s;
+  for (int i = 0; i < quantas; ++i) s += "00" + std::to_string(i % 10) + " L\r\n";
+  return s;
+}
+
+const std::vector<int16_t> kOnzeZeros(11, 0);
+
+std::vector<int16_t> Junta(std::vector<int16_t> a, const std::vector<int16_t> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<CasoFim> kFins = {
+    {"todos_confirmados", Linhas(3), u"Total", u"", {}, {}, 3, kConcluida, Icone::Informacao},
+    // The first command never answered (eleven zeros), the second refused.
+    {"dois_de_tres", Linhas(3), u"Total", u"", {}, Junta(kOnzeZeros, {-1}), 3,
+     u"O ECF não confirmou 2 de 3 comandos!!!", Icone::Exclamacao},
+    {"dez_de_doze", Linhas(12), u"Total", u"", {}, std::vector<int16_t>(10, -4), 12,
+     u"O ECF não confirmou 10 de 12 comandos!!!", Icone::Exclamacao},
+    // Only the last read counts: a failed write answered by the printer is confirmed...
+    {"escrita_negativa_leitura_positiva", Linhas(1), u"Total", u"", {-5}, {1}, 1, kConcluida,
+     Icone::Informacao},
+    {"confirmado_na_terceira_leitura", Linhas(1), u"Total", u"", {}, {0, 0, 3}, 1, kConcluida,
+     Icone::Informacao},
+    // ...and a written command that the printer never answered is not.
+    {"escrita_positiva_sem_resposta", Linhas(1), u"Total", u"", {5}, kOnzeZeros, 1,
+     u"O ECF não confirmou 1 de 1 comandos!!!", Icone::Exclamacao},
+    {"parcial_recusado", Linhas(3), u"Parcial", u"001", {}, {-2}, 1,
+     u"O ECF não confirmou 1 de 1 comandos!!!", Icone::Exclamacao},
+    {"parcial_confirmado", Linhas(3), u"Parcial", u"001", {}, {}, 1, kConcluida,
+     Icone::Informacao},
+    {"parcial_sem_banco", Linhas(3), u"Parcial", u"004", {}, {}, 0, kNaoEncontrado,
+     Icone::Exclamacao},
+    {"total_vazio", "", u"Total", u"", {}, {}, 0, kConcluida, Icone::Informacao},
+    {"parcial_vazio", "", u"Parcial", u"001", {}, {}, 0, kNaoEncontrado, Icone::Exclamacao},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mensagens, Fim, ::testing::ValuesIn(kFins),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(Carga, ArquivoNoLimiteCarrega) {
+  // 504 lines of 65 bytes, then 7 bytes: 32,767.
+  std::string bytes;
+  for (int i = 0; i < 504; ++i) bytes += LinhaDe("001", 63) + "\r\n";
+  bytes += LinhaDe("505", 7);
+  ASSERT_EQ(bytes.size(), 32767u);
+  PastaLeiaute::Escreve(bytes);
+
+  CargaLeiaute(vista, u"Total", u"");
+
+  EXPECT_EQ(Quadros().size(), 505u);
+  ASSERT_GE(vista.operacoes.size(), 3u);
+  EXPECT_EQ(vista.operacoes.front(), Max(32767, 0));
+  const auto n = vista.operacoes.size();
+  EXPECT_EQ(vista.operacoes[n - 4], Value(32760, 1008));
+  EXPECT_EQ(vista.operacoes[n - 2], Value(32767, 1010));
+}
+
+struct CasoFalha {
+  const char *nome;
+  std::function<void()> prepara;
+  std::string mensagem;
+};
+
+TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
+  const CasoFalha casos[] = {
+      {"acima_do_limite", [] { PastaLeiaute::Escreve(LinhaDe("001", 32767) + "\r"); },
+       "Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes, acima do limite de 32767 bytes"},
+      {"ausente", [] {}, "Arquivo não encontrado: LEIAUTE.TXT"},
+      {"pasta", [] { std::filesystem::create_directory("LEIAUTE.TXT"); },
+       "Não foi possível ler o arquivo LEIAUTE.TXT: é uma pasta, não um arquivo"},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    PastaLeiaute outra;  // each case in a folder of its own
+    caso.prepara();
+    for (const auto &tipo : {u"Total", u"Parcial"}) {
+      try {
+        CargaLeiaute(vista, tipo, u"001");
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), caso.mensagem);
+      }
+      EXPECT_TRUE(vista.operacoes.empty()) << "Max is not set";
+      EXPECT_TRUE(ecf.chamadas.empty()) << "nothing is sent";
+    }
+  }
+}
+
+// The marks here count this process's open descriptors on LEIAUTE.TXT.
+class Fechamento : public Carga {
+ protected:
+  Fechamento() {
+    vista.marcador = [] { return static_cast<int64_t>(teste::PosicoesLeiaute().size()); };
+  }
+};
+
+TEST_F(Fechamento, FechaAntesDaMensagemNasDuasSaidasDoLaco) {
+  const struct {
+    const char *nome;
+    std::u16string tipo, banco;
+  } casos[] = {{"fim_do_arquivo", u"Total", u""},
+               {"banco_achado", u"Parcial", u"002"},
+               {"banco_nao_achado", u"Parcial", u"555"}};
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n");
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    vista.operacoes.clear();
+    CargaLeiaute(vista, caso.tipo, caso.banco);
+    ASSERT_GE(vista.operacoes.size(), 2u);
+    EXPECT_EQ(vista.operacoes.front().tipo, teste::Tipo::Max);
+    EXPECT_EQ(vista.operacoes.front().marca, 0) << "opened after Max";
+    for (size_t i = 1; i + 1 < vista.operacoes.size(); ++i)
+      EXPECT_EQ(vista.operacoes[i].marca, 1) << "open while the lines are handled";
+    EXPECT_EQ(vista.operacoes.back().tipo, teste::Tipo::MsgBox);
+    EXPECT_EQ(vista.operacoes.back().marca, 0) << "closed before the message waits";
+  }
+}
+
+// A bar that refuses a value: the failure leaves the run, which closes its file on the way.
+class VistaQueRecusa : public teste::VistaGravadora {
+ public:
+  void DefineValueProgresso(float valor) override {
+    VistaGravadora::DefineValueProgresso(valor);
+    if (valor > 0) throw std::runtime_error("valor recusado");
+  }
+};
+
+TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
+  const struct {
+    const char *nome;
+    std::u16string tipo;
+    size_t comandos;  // sent before the failure, and not taken back
+  } casos[] = {{"total", u"Total", 1}, {"parcial", u"Parcial", 0}};
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ecf.Reinicia();
+    VistaQueRecusa recusa;
+    recusa.marcador = vista.marcador;
+    EXPECT_THROW(CargaLeiaute(recusa, caso.tipo, u"001"), std::runtime_error);
+    EXPECT_TRUE(teste::PosicoesLeiaute().empty());
+    ASSERT_FALSE(recusa.operacoes.empty());
+    EXPECT_EQ(recusa.operacoes.back().marca, 1) << "the file was open when the bar refused";
+    EXPECT_NE(recusa.operacoes.back().tipo, teste::Tipo::MsgBox);
+    EXPECT_EQ(Quadros().size(), caso.comandos);
+  }
+}
+
+TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
+  // The match on the first line of a file much longer than one buffer of the reader.
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) bytes += LinhaDe(i == 0 ? "001" : "002", 70) + "\r\n";
+  PastaLeiaute::Escreve(bytes);
+  const long long n = static_cast<long long>(bytes.size());
+  vista.marcador = [] {
+    const auto posicoes = teste::PosicoesLeiaute();
+    return posicoes.size() == 1 ? static_cast<int64_t>(posicoes[0]) : int64_t{-1};
+  };
+
+  // The total load shows that the mark follows the reading: at its last line it is at the end.
+  CargaLeiaute(vista, u"Total", u"");
+  ASSERT_GE(vista.operacoes.size(), 2u);
+  EXPECT_EQ(vista.operacoes[vista.operacoes.size() - 2].marca, n);
+
+  vista.operacoes.clear();
+  CargaLeiaute(vista, u"Parcial", u"001");
+  ASSERT_EQ(vista.operacoes.size(), 6u);
+  const int64_t lido = vista.operacoes[4].marca;  // Value n, just before the file is closed
+  EXPECT_GT(lido, 0);
+  EXPECT_LT(lido, n / 2);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The layout file: how its bytes become lines, its length limit, the bank codes, and the
+// messages when it cannot be read.
+#include "loading/leiaute.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "printer_link/texto8.h"
+#include "tests/loading/pasta_leiaute.h"
+
+namespace {
+
+using teste::PastaLeiaute;
+
+// Expected lines as the file's bytes, so that bytes 0x80-0xFF can be stated directly.
+struct Linha {
+  std::string texto;
+  std::string codigo;
+};
+
+struct CasoLeitor {
+  const char *nome;
+  std::string bytes;
+  std::vector<Linha> linhas;
+};
+
+std::string Bytes(int de, int ate) {
+  std::string s;
+  for (int b = de; b <= ate; ++b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Every byte that may sit inside a line (all but CR), with no-break spaces (0xA0), which are
+// not trimmed, at both ends; NUL and LF in the middle.
+const std::string kAltos = "\xA0" + Bytes(0x80, 0xFF) + "\xA0";
+const std::string kBaixos = "A" + Bytes(0x00, 0x0C) + Bytes(0x0E, 0x1F) + "Z";
+
+const std::vector<CasoLeitor> kCasosLeitor = {
+    {"cr", "001 A\r002 B\r003 C", {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}}},
+    {"cr_final", "001 A\r002 B\r", {{"001 A", "001"}, {"002 B", "002"}}},
+    {"crlf_final", "001 A\r\n002 B\r\n003 C\r\n",
+     {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}}},
+    {"crlf_sem_final", "001 A\r\n002 B", {{"001 A", "001"}, {"002 B", "002"}}},
+    {"mistura", "001 A\r\n002 B\r003 C\r\n004 D",
+     {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}, {"004 D", "004"}}},
+    {"lf_dentro_da_linha", "001 A\nB\r\n002", {{"001 A\nB", "001"}, {"002", "002"}}},
+    {"so_lf", "001 A\n002 B\n003 C\n", {{"001 A\n002 B\n003 C\n", "001"}}},
+    {"lf_abre_linha", "\n01 A\r", {{"\n01 A", "\n01"}}},
+    // Only the one LF right after a CR belongs to the line end.
+    {"cr_lf_lf", "001\r\n\n002\r\n", {{"001", "001"}, {"\n002", "\n00"}}},
+    {"cr_cr", "001\r\r002", {{"001", "001"}, {"", ""}, {"002", "002"}}},
+    {"lf_cr", "001\n\r002", {{"001\n", "001"}, {"002", "002"}}},
+    {"linhas_vazias_e_de_espacos", "001\r\n\r\n   \r\n002",
+     {{"001", "001"}, {"", ""}, {"", ""}, {"002", "002"}}},
+    {"so_cr", "\r", {{"", ""}}},
+    {"so_crlf", "\r\n", {{"", ""}}},
+    {"so_espacos", "    ", {{"", ""}}},
+    {"tab_antes_do_codigo", "\t001 X\r\n", {{"\t001 X", "\t00"}}},
+    {"espacos_nas_pontas", "   001 X  \r\n", {{"001 X", "001"}}},
+    {"espacos_no_meio_ficam", "  0 1  2  ", {{"0 1  2", "0 1"}}},
+    {"tab_no_fim_fica", " 001\t  \r", {{"001\t", "001"}}},
+    {"um_e_dois_caracteres", "7\r\n12\r\n 3 \r\n", {{"7", "7"}, {"12", "12"}, {"3", "3"}}},
+    {"bytes_altos", kAltos + "\r\n", {{kAltos, kAltos.substr(0, 3)}}},
+    {"bytes_de_controle", kBaixos, {{kBaixos, kBaixos.substr(0, 3)}}},
+    {"vazio", "", {}},
+};
+
+// Parameters print as their names, not as bytes.
+void PrintTo(const CasoLeitor &caso, std::ostream *os) { *os << caso.nome; }
+
+class Leitor : public ::testing::TestWithParam<CasoLeitor> {
+ protected:
+  PastaLeiaute pasta;
+};
+
+TEST_P(Leitor, DaAsLinhasDoArquivo) {
+  const CasoLeitor &caso = GetParam();
+  PastaLeiaute::Escreve(caso.bytes);
+
+  LeitorLeiaute leitor;
+  for (size_t i = 0; i < caso.linhas.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const auto linha = leitor.ProximaLinha();
+    ASSERT_TRUE(linha.has_value());
+    // One character per byte, and the same bytes again when encoded for the printer.
+    EXPECT_EQ(linha->Texto.size(), caso.linhas[i].texto.size());
+    EXPECT_EQ(ParaTexto8(linha->Texto), caso.linhas[i].texto);
+    EXPECT_EQ(linha->Codigo.size(), caso.linhas[i].codigo.size());
+    EXPECT_EQ(ParaTexto8(linha->Codigo), caso.linhas[i].codigo);
+  }
+  EXPECT_FALSE(leitor.ProximaLinha().has_value());
+  EXPECT_FALSE(leitor.ProximaLinha().has_value()) << "the end of the file stays the end";
+  leitor.Fecha();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Leitor, ::testing::ValuesIn(kCasosLeitor),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(LeitorTexto, DecodificaComoWindows1252) {
+  PastaLeiaute pasta;
+  // "Alteração" in windows-1252, the euro sign (0x80) and an undefined byte (0x81).
+  PastaLeiaute::Escreve("\xC7\xE7\x80 Altera\xE7\xE3o \x80\x81\r\n");
+  LeitorLeiaute leitor;
+  const auto linha = leitor.ProximaLinha();
+  ASSERT_TRUE(linha.has_value());
+  EXPECT_EQ(linha->Texto, u"Çç€ Alteração €\u0081");
+  EXPECT_EQ(linha->Codigo, u"Çç€");
+}
+
+TEST(LeitorTexto, NaoSeUsaDepoisDeFecha) {
+  PastaLeiaute pasta;
+  PastaLeiaute::Escreve("001\r\n");
+  LeitorLeiaute leitor;
+  leitor.Fecha();
+  EXPECT_THROW(leitor.ProximaLinha(), std::logic_error);
+  leitor.Fecha();  // a second close is harmless
+}
+
+TEST(LeitorTexto, CadaLeitorLeDoInicio) {
+  PastaLeiaute pasta;
+  PastaLeiaute::Escreve("001\r\n002\r\n");
+  LeitorLeiaute a;
+  ASSERT_EQ(a.ProximaLinha()->Texto, u"001");
+  LeitorLeiaute b;
+  EXPECT_EQ(b.ProximaLinha()->Texto, u"001");
+  EXPECT_EQ(a.ProximaLinha()->Texto, u"002");
+}
+
+struct CasoTamanho {
+  size_t bytes;
+  int16_t esperado;
+};
+
+TEST(Tamanho, DentroDoLimite) {
+  const CasoTamanho casos[] = {{0, 0}, {1, 1}, {200, 200}, {32767, 32767}};
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.bytes);
+    PastaLeiaute pasta;
+    PastaLeiaute::Escreve(std::string(caso.bytes, 'x'));
+    EXPECT_EQ(TamanhoLeiaute(), caso.esperado);
+  }
+}
+
+TEST(Tamanho, AcimaDoLimiteEstouraComTamanhoELimite) {
+  // 65,536 would wrap to 0 in 16 bits.
+  for (const size_t bytes : {32768u, 65536u, 100000u}) {
+    SCOPED_TRACE(bytes);
+    PastaLeiaute pasta;
+    PastaLeiaute::Escreve(std::string(bytes, 'x'));
+    try {
+      TamanhoLeiaute();
+      ADD_FAILURE() << "no overflow";
+    } catch (const std::overflow_error &e) {
+      EXPECT_EQ(std::string(e.what()), "Estouro: o arquivo LEIAUTE.TXT tem " +
+                                           std::to_string(bytes) +
+                                           " bytes, acima do limite de 32767 bytes");
+    }
+  }
+}
+
+// The three ways in to the file, each driven to read it whole.
+const std::vector<std::pair<const char *, std::function<void()>>> kOperacoes = {
+    {"TamanhoLeiaute", [] { TamanhoLeiaute(); }},
+    {"LeitorLeiaute",
+     [] {
+       LeitorLeiaute leitor;
+       while (leitor.ProximaLinha()) {
+       }
+     }},
+    {"CodigosBanco", [] { CodigosBanco(); }},
+};
+
+std::string MensagemDe(const std::function<void()> &operacao) {
+  try {
+    operacao();
+  } catch (const std::runtime_error &e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST(Falhas, ArquivoAusente) {
+  PastaLeiaute pasta;
+  // A name in another case is another file.
+  PastaLeiaute::Escreve("001\r\n");
+  std::filesystem::rename("LEIAUTE.TXT", "leiaute.txt");
+  for (const auto &[nome, operacao] : kOperacoes)
+    EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT") << nome;
+}
+
+// Tests run as root, where file permissions do not stop reading, so the unreadable files here
+// are ones that fail for root too: a folder of that name, and a symbolic link to itself.
+TEST(Falhas, PastaComONomeDoArquivo) {
+  PastaLeiaute pasta;
+  std::filesystem::create_directory("LEIAUTE.TXT");
+  for (const auto &[nome, operacao] : kOperacoes)
+    EXPECT_EQ(MensagemDe(operacao),
+              "Não foi possível ler o arquivo LEIAUTE.TXT: é uma pasta, não um arquivo")
+        << nome;
+}
+
+TEST(Falhas, LinkQueApontaParaSiMesmo) {
+  PastaLeiaute pasta;
+  std::filesystem::create_symlink("LEIAUTE.TXT", "LEIAUTE.TXT");
+  const std::string causa = std::generic_category().message(ELOOP);
+  for (const auto &[nome, operacao] : kOperacoes)
+    EXPECT_EQ(MensagemDe(operacao), "Não foi possível ler o arquivo LEIAUTE.TXT: " + causa)
+        << nome;
+}
+
+TEST(Codigos, EmOrdemComRepetidosEVazios) {
+  PastaLeiaute pasta;
+  PastaLeiaute::Escreve("001 A\r\n\r\n002 B\r\n001 C\r\n   \r\n7\r\n12\r\n\t33 x\r002\n9\r\n");
+  const std::vector<std::u16string> esperados = {u"001", u"", u"002", u"001", u"",
+                                                 u"7",   u"12", u"\t33", u"002"};
+  EXPECT_EQ(CodigosBanco(), esperados);
+}
+
+TEST(Codigos, ArquivoVazioNaoDaNenhum) {
+  PastaLeiaute pasta;
+  PastaLeiaute::Escreve("");
+  EXPECT_TRUE(CodigosBanco().empty());
+}
+
+TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
+  PastaLeiaute pasta;
+  std::string bytes;
+  std::vector<std::u16string> esperados;
+  for (int i = 0; i < 1000; ++i) {
+    char codigo[4];
+    std::snprintf(codigo, sizeof codigo, "%03d", i);
+    bytes += teste::LinhaDe(codigo, 39) + "\r\n";
+    esperados.push_back(DeTexto8(codigo));
+  }
+  PastaLeiaute::Escreve(bytes);
+  ASSERT_EQ(bytes.size(), 41000u);
+  EXPECT_EQ(CodigosBanco(), esperados);
+  EXPECT_THROW(TamanhoLeiaute(), std::overflow_error);
+}
+
+}  // namespace

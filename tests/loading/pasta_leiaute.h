@@ -1,0 +1,74 @@
+// A fresh temporary folder that is the current directory while it lives, so that the code under
+// test finds "LEIAUTE.TXT" by its relative name, as the program does.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace teste {
+
+class PastaLeiaute {
+ public:
+  PastaLeiaute() : anterior_(std::filesystem::current_path()) {
+    std::string modelo = (std::filesystem::temp_directory_path() / "leiaute-XXXXXX").string();
+    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + modelo);
+    pasta_ = modelo;
+    std::filesystem::current_path(pasta_);
+  }
+  PastaLeiaute(const PastaLeiaute &) = delete;
+  PastaLeiaute &operator=(const PastaLeiaute &) = delete;
+  ~PastaLeiaute() {
+    std::error_code erro;
+    std::filesystem::current_path(anterior_, erro);
+    if (erro) ADD_FAILURE() << "cannot return to " << anterior_ << ": " << erro.message();
+    std::filesystem::remove_all(pasta_, erro);
+    if (erro) ADD_FAILURE() << "cannot remove " << pasta_ << ": " << erro.message();
+  }
+
+  // Writes LEIAUTE.TXT with exactly these bytes.
+  static void Escreve(std::string_view bytes) {
+    std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write LEIAUTE.TXT");
+  }
+
+ private:
+  std::filesystem::path anterior_;
+  std::filesystem::path pasta_;
+};
+
+// Read positions of this process's open descriptors on a file named LEIAUTE.TXT (Linux /proc):
+// tells whether a reader is open, and how far it has read.
+inline std::vector<long long> PosicoesLeiaute() {
+  std::vector<long long> posicoes;
+  std::error_code erro;
+  for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
+    std::error_code e;
+    const auto alvo = std::filesystem::read_symlink(fd.path(), e);
+    if (e || alvo.filename() != "LEIAUTE.TXT") continue;
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    std::string campo;
+    long long pos = -1;
+    info >> campo >> pos;  // first line: "pos:\t<offset>"
+    posicoes.push_back(pos);
+  }
+  if (erro) throw std::runtime_error("cannot list /proc/self/fd: " + erro.message());
+  return posicoes;
+}
+
+// A line of `tamanho` bytes: `codigo` followed by filler.
+inline std::string LinhaDe(std::string_view codigo, size_t tamanho) {
+  std::string l(codigo);
+  l.resize(tamanho, 'x');
+  return l;
+}
+
+}  // namespace teste
