@@ -1,0 +1,102 @@
+// Helpers of the window's tests: message boxes read and closed without blocking, a temporary
+// current folder with a layout file, and clicks that go where an operator's would.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace apoio {
+
+struct Caixa {
+  QString texto;
+  QString titulo;
+  QMessageBox::Icon icone = QMessageBox::NoIcon;
+  bool soOk = false;  // an OK button and no other
+  bool janelaVisivel = false;  // whether Form1 was visible while the box was up
+};
+
+// Closes every modal message box that appears while it lives, recording each one. A timer
+// polls for the box inside the box's own event loop, so nothing blocks.
+class Captura {
+ public:
+  Captura() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Verifica(); });
+    timer_.start(5);
+  }
+  const QList<Caixa> &caixas() const { return caixas_; }
+
+ private:
+  void Verifica() {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    Caixa c;
+    c.texto = box->text();
+    c.titulo = box->windowTitle();
+    c.icone = box->icon();
+    c.soOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("Form1") && w->isVisible()) c.janelaVisivel = true;
+    caixas_.append(c);
+    box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
+                                            : box->reject();
+  }
+
+  QTimer timer_;
+  QList<Caixa> caixas_;
+};
+
+// A fresh temporary folder made the current one while this lives.
+class Pasta {
+ public:
+  Pasta() : anterior_(QDir::currentPath()) {
+    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
+      throw std::runtime_error("no temporary folder");
+  }
+  ~Pasta() { QDir::setCurrent(anterior_); }
+  Pasta(const Pasta &) = delete;
+  Pasta &operator=(const Pasta &) = delete;
+
+  static void EscreveLeiaute(const QByteArray &bytes) {
+    QFile f(QStringLiteral("LEIAUTE.TXT"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+      throw std::runtime_error("cannot write LEIAUTE.TXT");
+  }
+  static void ApagaLeiaute() { QFile::remove(QStringLiteral("LEIAUTE.TXT")); }
+
+ private:
+  QString anterior_;
+  QTemporaryDir dir_;
+};
+
+// Clicks as an operator does: an option at its indicator (a click elsewhere on a wide option
+// may hit nothing), a button at its middle.
+inline void Clica(QAbstractButton *botao) {
+  QPoint ponto = botao->rect().center();
+  if (auto *opcao = qobject_cast<QRadioButton *>(botao)) {
+    QStyleOptionButton o;
+    o.initFrom(opcao);
+    ponto = opcao->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, opcao).center();
+  }
+  QTest::mouseClick(botao, Qt::LeftButton, Qt::NoModifier, ponto);
+}
+
+// Types a text into a widget key by key; QTest::keyClicks takes Latin-1 only.
+inline void Digita(QWidget *w, const QString &texto) {
+  for (const QChar ch : texto) {
+    const int tecla = ch.unicode() < 0x80 ? ch.toUpper().unicode() : int(Qt::Key_unknown);
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key(tecla), QString(ch), Qt::NoModifier);
+  }
+}
+
+}  // namespace apoio

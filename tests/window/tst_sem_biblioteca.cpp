@@ -1,0 +1,77 @@
+// The handlers when the printer-link library cannot be found: the process runs with
+// LD_LIBRARY_PATH on an empty folder and no libQuorvel.so beside it or in the system.
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/window/apoio.h"
+#include "window/form1.h"
+
+class TstSemBiblioteca : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<Form1> f_;
+
+  QList<apoio::Caixa> ClicaEFecha(const char *nome) {
+    apoio::Captura captura;
+    apoio::Clica(f_->findChild<QAbstractButton *>(nome));
+    return captura.caixas();
+  }
+  QString Retorno() { return f_->findChild<QLabel *>("Lbl_retorno")->text(); }
+
+ private slots:
+  void init() {
+    pasta_ = std::make_unique<apoio::Pasta>();
+    apoio::Pasta::EscreveLeiaute("001 AAA\r\n");
+    f_ = std::make_unique<Form1>();
+    apoio::Captura captura;
+    QVERIFY(f_->Carrega());
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_.get()));
+  }
+  void cleanup() {
+    f_.reset();
+    pasta_.reset();
+    QVERIFY(!fake::Carregada());
+  }
+
+  // The failure is reported, the handler stops where it failed, and a later click tries again.
+  void falhaRelatadaEJanelaContinua_data() {
+    QTest::addColumn<QString>("botao");
+    QTest::newRow("Abre Porta") << "Cmd_Abre";
+    QTest::newRow("Fecha Porta") << "Cmd_Fecha";
+  }
+  void falhaRelatadaEJanelaContinua() {
+    QFETCH(QString, botao);
+    QVERIFY(ClicaEFecha("Opt_Com1").isEmpty());
+    for (int vez = 0; vez < 2; ++vez) {
+      const auto caixas = ClicaEFecha(qPrintable(botao));
+      QCOMPARE(caixas.size(), 1);
+      QCOMPARE(caixas[0].icone, QMessageBox::Critical);
+      QCOMPARE(caixas[0].titulo, QStringLiteral("Alteração dos Leiautes de Cheque"));
+      QVERIFY(caixas[0].soOk);
+      QVERIFY2(caixas[0].texto.contains(QStringLiteral("libQuorvel.so")),
+               qPrintable(caixas[0].texto));
+      QVERIFY(f_->isVisible());
+      QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
+      QCOMPARE(f_->RetornoAbre, int16_t(0));
+      QVERIFY(!f_->findChild<QWidget *>("Cmd_Enviar")->isEnabled());
+    }
+    QVERIFY(f_->findChild<QRadioButton *>("Opt_Com1")->isChecked());
+  }
+
+  // Closing the window calls the close function, whose failure is skipped: the window closes.
+  void unloadFechaMesmoSemBiblioteca() {
+    apoio::Captura captura;
+    QVERIFY(f_->close());
+    QVERIFY(!f_->isVisible());
+    QVERIFY(captura.caixas().isEmpty());
+  }
+};
+
+QTEST_MAIN(TstSemBiblioteca)
+#include "tst_sem_biblioteca.moc"

@@ -1,0 +1,517 @@
+// The event handlers against the fake printer-link library (found through the program's own
+// lookup): what they pass to the library, what the operator sees, and the failure report.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/window/apoio.h"
+#include "window/barra_progresso.h"
+#include "window/form1.h"
+#include "window/programa.h"
+
+using apoio::Caixa;
+using apoio::Captura;
+using apoio::Clica;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Alteração dos Leiautes de Cheque");
+const QString kConcluida = QStringLiteral("Alteração Concluída !!!");
+
+// Five layouts: padded, repeated and blank lines. 40 bytes.
+const QByteArray kLeiaute = "001 AAA\r\n  002 BBB  \r\n001 CCC\r\n\r\nABC DDD";
+const QStringList kQuadrosTotal = {"*38|001 AAA", "*38|002 BBB", "*38|001 CCC", "*38|",
+                                   "*38|ABC DDD"};
+
+QStringList Quadros() {
+  QStringList r;
+  for (const auto &c : fake::Fake().De("ECFWriteSerial"))
+    r << QString::fromLatin1(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+  return r;
+}
+
+}  // namespace
+
+class TstTratadores : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<Form1> f_;
+
+  template <class T = QWidget>
+  T *C(const char *nome) {
+    T *w = f_->findChild<T *>(QString::fromUtf8(nome));
+    if (w == nullptr) qFatal("control %s missing", nome);
+    return w;
+  }
+  QString Retorno() { return C<QLabel>("Lbl_retorno")->text(); }
+  QString Banco() { return C<QLabel>("Lbl_Banco")->text(); }
+  BarraProgresso *Barra() { return C<BarraProgresso>("ProgressBar1"); }
+  bool TresHabilitados() {
+    const bool p = C("Opt_Parcial")->isEnabled(), t = C("Opt_Total")->isEnabled(),
+               e = C("Cmd_Enviar")->isEnabled();
+    if (p != t || t != e) qFatal("Opt_Parcial, Opt_Total and Cmd_Enviar disagree");
+    return p;
+  }
+  // Clicks and gives the message boxes that the click showed, each closed with OK.
+  QList<Caixa> ClicaEFecha(const char *nome) {
+    Captura captura;
+    Clica(C<QAbstractButton>(nome));
+    return captura.caixas();
+  }
+  void Abre(int16_t resultado = 0) {
+    fake::Fake().resultados["ECFOpenSerial"].push_back(resultado);
+    QVERIFY(ClicaEFecha("Cmd_Abre").isEmpty());
+  }
+  void DigitaBanco(const QString &texto) {
+    auto *combo = C<QComboBox>("Combo_Banco");
+    combo->lineEdit()->clear();
+    apoio::Digita(combo->lineEdit(), texto);
+  }
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void formLoad();
+  void formLoadArquivoVazio();
+  void escolhasNaoChamamABiblioteca();
+  void abrePassaAsEscolhas_data();
+  void abrePassaAsEscolhas();
+  void abreResultado_data();
+  void abreResultado();
+  void reabre();
+  void abreFalhaDepoisDeBoa();
+  void fechaAntesDeAbrir();
+  void fechaDepoisDeAbrirMantemEscolhas();
+  void enviarSemTipo();
+  void enviarParcialSemBanco();
+  void enviarParcial_data();
+  void enviarParcial();
+  void enviarTotalIgnoraBanco_data();
+  void enviarTotalIgnoraBanco();
+  void tiposDeCarga();
+  void botaoDesabilitadoNaoAge();
+  void cargaRepintaACadaMudanca();
+  void unloadFechaALigacao_data();
+  void unloadFechaALigacao();
+  void falhaDepoisDoInicioNaoEncerra();
+  void falhaNoInicioEncerraComStatus1();
+  void programaCompleto();
+};
+
+void TstTratadores::init() {
+  fake::Fake().Reinicia();
+  pasta_ = std::make_unique<apoio::Pasta>();
+  apoio::Pasta::EscreveLeiaute(kLeiaute);
+  f_ = std::make_unique<Form1>();
+  {
+    Captura captura;
+    QVERIFY(f_->Carrega());
+    QCOMPARE(captura.caixas().size(), 1);
+  }
+  f_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(f_.get()));
+  fake::Fake().Reinicia();
+}
+
+void TstTratadores::cleanup() {
+  f_.reset();
+  pasta_.reset();
+}
+
+void TstTratadores::formLoad() {
+  f_.reset();
+  Form1 f;
+  Captura captura;
+  QVERIFY(f.Carrega());
+  QCOMPARE(captura.caixas().size(), 1);
+  const Caixa c = captura.caixas().front();
+  QCOMPARE(c.texto, QStringLiteral("Selecione a porta e a velocidade,\r\n Antes de enviar o "
+                                   "Comando de alteração do Leiaute do CHEQUE!!!"));
+  QCOMPARE(c.icone, QMessageBox::Information);
+  QCOMPARE(c.titulo, QStringLiteral("Leiaute de Cheque"));
+  QVERIFY(c.soOk);
+  QVERIFY(!c.janelaVisivel);  // the reminder comes before the window
+  QCOMPARE(f.findChild<QLabel *>("Lbl_retorno")->text(), QStringLiteral("Porta Fechada"));
+  auto *combo = f.findChild<QComboBox *>("Combo_Banco");
+  QStringList lista;
+  for (int i = 0; i < combo->count(); ++i) lista << combo->itemText(i);
+  QCOMPARE(lista, (QStringList{"001", "002", "001", "", "ABC"}));
+  QCOMPARE(combo->currentText(), QString());
+  QVERIFY(fake::Fake().chamadas.empty());  // start-up does not touch the link
+}
+
+void TstTratadores::formLoadArquivoVazio() {
+  f_.reset();
+  apoio::Pasta::EscreveLeiaute({});
+  Form1 f;
+  Captura captura;
+  QVERIFY(f.Carrega());
+  QCOMPARE(captura.caixas().size(), 1);
+  QCOMPARE(captura.caixas().front().titulo, QStringLiteral("Leiaute de Cheque"));
+  QCOMPARE(f.findChild<QComboBox *>("Combo_Banco")->count(), 0);
+}
+
+void TstTratadores::escolhasNaoChamamABiblioteca() {
+  for (const char *o : {"Opt_Com4", "Opt_Velo_3", "Opt_Com1", "Opt_Velo_5"})
+    QVERIFY(ClicaEFecha(o).isEmpty());
+  QVERIFY(fake::Fake().chamadas.empty());
+  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
+  QCOMPARE(f_->PortaSerial, 1);
+  QCOMPARE(f_->VelocidadeSerial, 115200);
+}
+
+void TstTratadores::abrePassaAsEscolhas_data() {
+  QTest::addColumn<QStringList>("cliques");
+  QTest::addColumn<int>("porta");
+  QTest::addColumn<int>("velocidade");
+  QTest::newRow("nenhuma escolha") << QStringList{} << 0 << 0;
+  QTest::newRow("so a porta") << QStringList{"Opt_Com3"} << 3 << 0;
+  QTest::newRow("so a velocidade") << QStringList{"Opt_Velo_4"} << 0 << 57600;
+  QTest::newRow("Com 1 9600") << QStringList{"Opt_Com1", "Opt_Velo_1"} << 1 << 9600;
+  QTest::newRow("Com 2 19200") << QStringList{"Opt_Velo_2", "Opt_Com2"} << 2 << 19200;
+  QTest::newRow("Com 3 38400") << QStringList{"Opt_Com3", "Opt_Velo_3"} << 3 << 38400;
+  QTest::newRow("Com 4 57600") << QStringList{"Opt_Com4", "Opt_Velo_4"} << 4 << 57600;
+  QTest::newRow("Com 5 115200") << QStringList{"Opt_Com5", "Opt_Velo_5"} << 5 << 115200;
+  QTest::newRow("a ultima escolha vale")
+      << QStringList{"Opt_Com5", "Opt_Velo_5", "Opt_Com2", "Opt_Velo_1"} << 2 << 9600;
+}
+
+void TstTratadores::abrePassaAsEscolhas() {
+  QFETCH(QStringList, cliques);
+  QFETCH(int, porta);
+  QFETCH(int, velocidade);
+  for (const QString &o : cliques) QVERIFY(ClicaEFecha(qPrintable(o)).isEmpty());
+  Abre();
+  const auto abre = fake::Fake().De("ECFOpenSerial");
+  QCOMPARE(abre.size(), size_t(1));
+  QCOMPARE(abre[0].numeros, (std::vector<int32_t>{porta, velocidade, 10, 1, 1}));
+  QCOMPARE(QString::fromStdString(abre[0].tipo), QStringLiteral("serial"));
+  QCOMPARE(fake::Fake().chamadas.size(), size_t(1));
+}
+
+void TstTratadores::abreResultado_data() {
+  QTest::addColumn<int>("resultado");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<bool>("habilitados");
+  QTest::newRow("0 abre") << 0 << "Porta Aberta" << true;
+  QTest::newRow("1 falha") << 1 << "Erro Ao Abrir a Porta" << false;
+  QTest::newRow("positivo grande falha") << 32767 << "Erro Ao Abrir a Porta" << false;
+  QTest::newRow("-1 falha") << -1 << "Erro Ao Abrir a Porta" << false;
+  QTest::newRow("negativo minimo falha") << -32768 << "Erro Ao Abrir a Porta" << false;
+}
+
+void TstTratadores::abreResultado() {
+  QFETCH(int, resultado);
+  QFETCH(QString, caption);
+  QFETCH(bool, habilitados);
+  Abre(static_cast<int16_t>(resultado));
+  QCOMPARE(f_->RetornoAbre, static_cast<int16_t>(resultado));
+  QCOMPARE(Retorno(), caption);
+  QCOMPARE(TresHabilitados(), habilitados);
+  QVERIFY(!C("Combo_Banco")->isEnabled());  // only the load options move the bank box
+}
+
+void TstTratadores::reabre() {
+  Abre(0);
+  f_->DefineCaption(vista::Rotulo::Lbl_retorno, u"outro");
+  Abre(0);
+  QCOMPARE(fake::Fake().De("ECFOpenSerial").size(), size_t(2));
+  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(0));
+  QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
+  QVERIFY(TresHabilitados());
+}
+
+void TstTratadores::abreFalhaDepoisDeBoa() {
+  Abre(0);
+  Abre(-2);
+  QCOMPARE(Retorno(), QStringLiteral("Erro Ao Abrir a Porta"));
+  QCOMPARE(f_->RetornoAbre, int16_t(-2));
+  QVERIFY(TresHabilitados());  // left as the good open made them
+}
+
+void TstTratadores::fechaAntesDeAbrir() {
+  QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
+  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(1));
+  QCOMPARE(fake::Fake().chamadas.size(), size_t(1));
+  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
+  QVERIFY(!TresHabilitados());
+}
+
+void TstTratadores::fechaDepoisDeAbrirMantemEscolhas() {
+  QVERIFY(ClicaEFecha("Opt_Com2").isEmpty());
+  QVERIFY(ClicaEFecha("Opt_Velo_3").isEmpty());
+  Abre(0);
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  DigitaBanco(QStringLiteral("002"));
+  f_->DefineMaxProgresso(40);
+  f_->DefineValueProgresso(10);
+  fake::Fake().resultados["ECFCloseSerial"].push_back(-7);  // a failed close is not reported
+  QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
+  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
+  QVERIFY(!TresHabilitados());
+  QVERIFY(C("Combo_Banco")->isEnabled());
+  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), QStringLiteral("002"));
+  QVERIFY(C<QRadioButton>("Opt_Parcial")->isChecked());
+  QCOMPARE(Barra()->Value(), 10.0f);
+  QCOMPARE(f_->RetornoAbre, int16_t(0));  // a close leaves the last open's result
+  Abre(0);
+  QVERIFY(TresHabilitados());
+  QVERIFY(C<QRadioButton>("Opt_Parcial")->isChecked());
+  const auto abre = fake::Fake().De("ECFOpenSerial");
+  QCOMPARE(abre.back().numeros, (std::vector<int32_t>{2, 38400, 10, 1, 1}));
+}
+
+void TstTratadores::enviarSemTipo() {
+  Abre();
+  f_->DefineMaxProgresso(40);
+  f_->DefineValueProgresso(30);
+  const auto caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].texto, QStringLiteral("Selecione um Tipo de Carga!!!"));
+  QCOMPARE(caixas[0].icone, QMessageBox::Warning);
+  QCOMPARE(caixas[0].titulo, kTitulo);
+  QVERIFY(caixas[0].soOk);
+  QCOMPARE(Barra()->Value(), 0.0f);
+  QVERIFY(Quadros().isEmpty());
+}
+
+void TstTratadores::enviarParcialSemBanco() {
+  Abre();
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  f_->DefineMaxProgresso(40);
+  f_->DefineValueProgresso(30);
+  const auto caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].texto, QStringLiteral("Selecione um Banco!!!"));
+  QCOMPARE(caixas[0].icone, QMessageBox::Information);
+  QCOMPARE(caixas[0].titulo, kTitulo);
+  QVERIFY(caixas[0].soOk);
+  QCOMPARE(Barra()->Value(), 0.0f);
+  QVERIFY(Quadros().isEmpty());
+  QCOMPARE(Banco(), QString());
+}
+
+void TstTratadores::enviarParcial_data() {
+  QTest::addColumn<QString>("banco");
+  QTest::addColumn<QStringList>("quadros");
+  QTest::addColumn<QString>("rotulo");
+  QTest::addColumn<float>("valor");
+  QTest::newRow("codigo da lista") << "001" << QStringList{"*38|001 AAA"}
+                                   << "Alteração do Banco: 001" << 40.0f;
+  QTest::newRow("texto longo com branco final")
+      << "002 extra " << QStringList{"*38|002 BBB"} << "Alteração do Banco: 002 extra " << 40.0f;
+  QTest::newRow("ultima linha") << "ABC" << QStringList{"*38|ABC DDD"}
+                                << "Alteração do Banco: ABC" << 40.0f;
+  QTest::newRow("so brancos") << "   " << QStringList{} << "" << 0.0f;
+  QTest::newRow("brancos antes do codigo") << " 001" << QStringList{} << "" << 0.0f;
+  QTest::newRow("fora da lista") << "999" << QStringList{} << "" << 0.0f;
+  QTest::newRow("outra caixa") << "abc" << QStringList{} << "" << 0.0f;
+}
+
+void TstTratadores::enviarParcial() {
+  QFETCH(QString, banco);
+  QFETCH(QStringList, quadros);
+  QFETCH(QString, rotulo);
+  QFETCH(float, valor);
+  Abre();
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  DigitaBanco(banco);
+  const auto caixas = ClicaEFecha("Cmd_Enviar");
+  // The text went to the load run, which closes with a message of its own (whose wording for
+  // a bank that matched nothing is the run's business), not refused here.
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].titulo, kTitulo);
+  QVERIFY(caixas[0].texto != QStringLiteral("Selecione um Banco!!!"));
+  if (!quadros.isEmpty()) {
+    QCOMPARE(caixas[0].texto, kConcluida);
+    QCOMPARE(caixas[0].icone, QMessageBox::Information);
+  }
+  QCOMPARE(Quadros(), quadros);
+  QCOMPARE(Banco(), rotulo);
+  QCOMPARE(Barra()->Max(), 40.0f);
+  QCOMPARE(Barra()->Value(), valor);
+  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), banco);
+}
+
+void TstTratadores::enviarTotalIgnoraBanco_data() {
+  QTest::addColumn<QString>("banco");
+  QTest::newRow("vazio") << "";
+  QTest::newRow("codigo") << "002";
+  QTest::newRow("brancos") << "   ";
+}
+
+void TstTratadores::enviarTotalIgnoraBanco() {
+  QFETCH(QString, banco);
+  Abre();
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  DigitaBanco(banco);
+  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
+  const auto caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].texto, kConcluida);
+  QCOMPARE(Quadros(), kQuadrosTotal);
+  for (const auto &w : fake::Fake().De("ECFWriteSerial")) {
+    QCOMPARE(w.numeros.front(), static_cast<int32_t>(w.bytes.size()));
+    QCOMPARE(QString::fromStdString(w.tipo), QStringLiteral("Serial"));
+  }
+  QCOMPARE(Banco(), QStringLiteral("Alteração do Banco: ABC"));
+  QCOMPARE(Barra()->Value(), 40.0f);
+}
+
+void TstTratadores::tiposDeCarga() {
+  Abre();
+  f_->DefineMaxProgresso(40);
+  f_->DefineValueProgresso(20);
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  DigitaBanco(QStringLiteral("001"));
+  QVERIFY(C("Combo_Banco")->isEnabled());
+  QCOMPARE(Barra()->Value(), 0.0f);
+  f_->DefineValueProgresso(20);
+  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
+  QVERIFY(!C("Combo_Banco")->isEnabled());
+  QCOMPARE(Barra()->Value(), 0.0f);
+  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), QStringLiteral("001"));
+  QVERIFY(fake::Fake().De("ECFWriteSerial").empty());
+}
+
+void TstTratadores::botaoDesabilitadoNaoAge() {
+  QVERIFY(!C("Cmd_Enviar")->isEnabled());
+  QVERIFY(ClicaEFecha("Cmd_Enviar").isEmpty());
+  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  QVERIFY(!C<QRadioButton>("Opt_Parcial")->isChecked());
+  QVERIFY(!C("Combo_Banco")->isEnabled());
+  QVERIFY(fake::Fake().chamadas.empty());
+}
+
+// Records what Lbl_Banco and ProgressBar1 showed each time they were painted while the load
+// run held the thread (before its closing message gave the event loop back).
+class Pinturas : public QObject {
+ public:
+  Pinturas(QLabel *rotulo, BarraProgresso *barra) : rotulo_(rotulo), barra_(barra) {
+    rotulo_->installEventFilter(this);
+    barra_->installEventFilter(this);
+  }
+  QStringList rotulos;
+  QList<int> valores;
+
+ protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Paint && QApplication::activeModalWidget() == nullptr) {
+      if (o == rotulo_ && (rotulos.isEmpty() || rotulos.back() != rotulo_->text()))
+        rotulos << rotulo_->text();
+      if (o == barra_ && (valores.isEmpty() || valores.back() != barra_->value()))
+        valores << barra_->value();
+    }
+    return false;
+  }
+
+ private:
+  QLabel *rotulo_;
+  BarraProgresso *barra_;
+};
+
+void TstTratadores::cargaRepintaACadaMudanca() {
+  // Three layouts of 99 bytes plus CR LF: n = 303, so the bar moves 65, 130, 195.
+  QByteArray arquivo;
+  for (const char *codigo : {"111", "222", "333"})
+    arquivo += QByteArray(codigo) + QByteArray(96, 'x') + "\r\n";
+  apoio::Pasta::EscreveLeiaute(arquivo);
+  Abre();
+  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
+  QCoreApplication::processEvents();  // let pending paints out before recording
+  Pinturas pinturas(C<QLabel>("Lbl_Banco"), Barra());
+  const auto caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(pinturas.rotulos,
+           (QStringList{"Alteração do Banco: 111", "Alteração do Banco: 222",
+                        "Alteração do Banco: 333"}));
+  QCOMPARE(pinturas.valores, (QList<int>{0, 65, 130, 195}));
+  QCOMPARE(Barra()->maximum(), 303);
+}
+
+void TstTratadores::unloadFechaALigacao_data() {
+  QTest::addColumn<bool>("abrir");
+  QTest::addColumn<int>("resultadoFecha");
+  QTest::newRow("nunca aberta") << false << 0;
+  QTest::newRow("aberta") << true << 0;
+  QTest::newRow("fechar falha") << true << -9;
+}
+
+void TstTratadores::unloadFechaALigacao() {
+  QFETCH(bool, abrir);
+  QFETCH(int, resultadoFecha);
+  if (abrir) Abre();
+  fake::Fake().resultados["ECFCloseSerial"].push_back(static_cast<int16_t>(resultadoFecha));
+  Captura captura;
+  QVERIFY(f_->close());
+  QVERIFY(!f_->isVisible());
+  QVERIFY(captura.caixas().isEmpty());
+  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(1));
+}
+
+void TstTratadores::falhaDepoisDoInicioNaoEncerra() {
+  Abre();
+  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
+  f_->DefineMaxProgresso(40);
+  f_->DefineValueProgresso(40);
+  apoio::Pasta::ApagaLeiaute();
+  auto caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].icone, QMessageBox::Critical);
+  QCOMPARE(caixas[0].titulo, kTitulo);
+  QVERIFY(caixas[0].soOk);
+  QVERIFY2(caixas[0].texto.startsWith(QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT")),
+           qPrintable(caixas[0].texto));
+  // The window stays as the failure left it: the bar was reset, nothing was sent.
+  QVERIFY(f_->isVisible());
+  QCOMPARE(Barra()->Value(), 0.0f);
+  QVERIFY(Quadros().isEmpty());
+  QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
+  // The operator puts the file back and tries again.
+  apoio::Pasta::EscreveLeiaute(kLeiaute);
+  caixas = ClicaEFecha("Cmd_Enviar");
+  QCOMPARE(caixas.size(), 1);
+  QCOMPARE(caixas[0].texto, kConcluida);
+  QCOMPARE(Quadros(), kQuadrosTotal);
+}
+
+void TstTratadores::falhaNoInicioEncerraComStatus1() {
+  f_.reset();
+  apoio::Pasta::ApagaLeiaute();
+  Captura captura;
+  QCOMPARE(Executa(), 1);
+  QCOMPARE(captura.caixas().size(), 1);  // the report, and no reminder
+  const Caixa c = captura.caixas().front();
+  QCOMPARE(c.icone, QMessageBox::Critical);
+  QCOMPARE(c.titulo, kTitulo);
+  QVERIFY2(c.texto.contains(QStringLiteral("LEIAUTE.TXT")), qPrintable(c.texto));
+  QVERIFY(!c.janelaVisivel);
+  QVERIFY(fake::Fake().chamadas.empty());
+}
+
+void TstTratadores::programaCompleto() {
+  f_.reset();
+  Captura captura;
+  // Once the window is up, the operator closes it.
+  QTimer fechar;
+  QObject::connect(&fechar, &QTimer::timeout, [] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("Form1") && w->isVisible()) w->close();
+  });
+  fechar.start(5);
+  QCOMPARE(Executa(), 0);
+  QCOMPARE(captura.caixas().size(), 1);
+  QCOMPARE(captura.caixas().front().titulo, QStringLiteral("Leiaute de Cheque"));
+  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(1));  // Form_Unload
+}
+
+QTEST_MAIN(TstTratadores)
+#include "tst_tratadores.moc"

@@ -1,0 +1,7 @@
+#include "window/icone.h"
+
+#include <QPixmap>
+
+#include "window/icone.xpm"
+
+QIcon IconePrograma() { return QIcon(QPixmap(icone_xpm)); }

@@ -1,0 +1,12 @@
+#include "window/programa.h"
+
+#include <QApplication>
+
+#include "window/form1.h"
+
+int Executa() {
+  Form1 janela;
+  if (!janela.Carrega()) return 1;
+  janela.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The program's life: creates Form1, runs Form_Load before the window is shown (a failure
+// there ends the program with status 1), shows the window and runs until it is closed.
+// Needs a QApplication.
+int Executa();

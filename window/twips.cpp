@@ -1,0 +1,5 @@
+#include "window/twips.h"
+
+#include <cmath>
+
+int TwipsParaPixels(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
