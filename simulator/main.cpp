@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,9 +31,12 @@ using Relogio = std::chrono::steady_clock;
 using Instante = Relogio::time_point;
 using namespace std::chrono_literals;
 
-// Bytes held back by pacing, and answers not yet taken by the line; past these the simulator
-// stops reading (so the sender waits) or drops answers, as a real line would lose them.
+// Answer bytes not yet taken by the line; past this answers are dropped, as a line with
+// nobody reading would lose them.
 constexpr size_t kMaxRetido = 64 * 1024;
+// When paced, bytes are taken from the pty no further ahead of their line time than a serial
+// driver's buffer would hold, so a fast sender is held back as by a real line.
+constexpr long kBufferLinha = 4096;
 // A frame left half-sent for this long is dropped, so that a stray length cannot swallow the
 // next frame for good.
 constexpr auto kSilencioParcial = 1s;
@@ -201,37 +205,36 @@ class Servidor {
       const Instante agora = Relogio::now();
       Entrega(agora);
       if (linha_.fd >= 0) Escreve();
-      if (impressora_.TemParcial() && chegadas_.empty() && agora - ultimaChegada_ >= kSilencioParcial)
+      if (impressora_.TemParcial() && agora - ultimaChegada_ >= kSilencioParcial)
         impressora_.DescartaParcial();
       Espera(agora);
     }
   }
 
  private:
-  // Hands the printer the bytes whose time on the line is over, and queues its answers.
-  void Entrega(Instante agora) {
-    while (!chegadas_.empty() && chegadas_.front().quando <= agora) {
-      Agendado c = std::move(chegadas_.front());
-      chegadas_.pop_front();
-      retido_ -= c.bytes.size();
-      ultimaChegada_ = c.quando;
-      for (simulador::Acao &a : impressora_.Recebe(c.bytes)) {
-        if (!a.registro.empty()) Registra(a.registro);
-        if (a.desliga) {
-          Fecha(linha_);
-          chegadas_.clear();
-          saidas_.clear();
-          pendente_.clear();
-          retido_ = 0;
-          return;
-        }
-        if (a.resposta.empty()) continue;
-        const Instante pronta = std::max(saidaLivre_, c.quando + atraso_) +
-                                porByte_ * static_cast<long>(a.resposta.size());
-        saidaLivre_ = pronta;
-        saidas_.push_back({pronta, std::move(a.resposta)});
+  // Hands the printer bytes whose last one reaches it, on the paced line, at `quando`; its
+  // answers are due when their own last byte would reach the host. One timed wait per
+  // exchange, not two: the answer's time is known as soon as the frame is.
+  void Processa(Instante quando, std::string_view bytes) {
+    ultimaChegada_ = quando;
+    for (simulador::Acao &a : impressora_.Recebe(bytes)) {
+      if (!a.registro.empty()) Registra(a.registro);
+      if (a.desliga) {
+        Fecha(linha_);
+        saidas_.clear();
+        pendente_.clear();
+        return;
       }
+      if (a.resposta.empty()) continue;
+      const Instante pronta = std::max(saidaLivre_, quando + atraso_) +
+                              porByte_ * static_cast<long>(a.resposta.size());
+      saidaLivre_ = pronta;
+      saidas_.push_back({pronta, std::move(a.resposta)});
     }
+  }
+
+  // Moves the answers whose time is over to the bytes to write.
+  void Entrega(Instante agora) {
     while (!saidas_.empty() && saidas_.front().quando <= agora) {
       if (pendente_.size() + saidas_.front().bytes.size() <= kMaxRetido)
         pendente_ += saidas_.front().bytes;
@@ -274,8 +277,7 @@ class Servidor {
     if (n > 0) {
       const Instante fim = std::max(entradaLivre_, agora) + porByte_ * n;
       entradaLivre_ = fim;
-      retido_ += static_cast<size_t>(n);
-      chegadas_.push_back({fim, std::string(bloco, static_cast<size_t>(n))});
+      Processa(fim, std::string_view(bloco, static_cast<size_t>(n)));
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       linhaMuda_ = true;  // ready with no bytes: nobody on the other end for now
     }
@@ -284,7 +286,6 @@ class Servidor {
   void Espera(Instante agora) {
     std::optional<Instante> prazo;
     auto cedo = [&](Instante t) { prazo = prazo ? std::min(*prazo, t) : t; };
-    if (!chegadas_.empty()) cedo(chegadas_.front().quando);
     if (!saidas_.empty()) cedo(saidas_.front().quando);
     if (impressora_.TemParcial()) cedo(ultimaChegada_ + kSilencioParcial);
 
@@ -295,8 +296,11 @@ class Servidor {
         cedo(agora + kEsperaLinha);
         linhaMuda_ = false;
       } else {
+        const Instante adiante = entradaLivre_ - porByte_ * kBufferLinha;
+        const bool cabe = adiante <= agora;
+        if (!cabe) cedo(adiante);
         p.fd = linha_.fd;
-        p.events = static_cast<short>((retido_ < kMaxRetido ? POLLIN : 0) |
+        p.events = static_cast<short>((cabe ? POLLIN : 0) |
                                       (pendente_.empty() ? 0 : POLLOUT));
       }
     }
@@ -320,10 +324,8 @@ class Servidor {
   int registro_;
   std::chrono::nanoseconds atraso_;
   std::chrono::nanoseconds porByte_;
-  std::deque<Agendado> chegadas_;  // bytes read, handed over when their line time is over
   std::deque<Agendado> saidas_;    // answers, sent when their line time is over
   std::string pendente_;           // answer bytes due and not yet taken by the line
-  size_t retido_ = 0;
   Instante entradaLivre_{};
   Instante saidaLivre_{};
   Instante ultimaChegada_{};
@@ -334,6 +336,8 @@ class Servidor {
 
 int main(int argc, char **argv) {
   const Opcoes o = LeOpcoes(argc, argv);
+  // Paced waits end at the nanosecond asked for, not up to 50 us later.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   // SIGTERM and SIGINT are let in only inside ppoll, so none is lost between a check and a wait.
   sigset_t bloqueados;
