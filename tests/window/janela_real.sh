@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The real program in a real X server (Xvfb, xcb platform): it runs in a temporary folder
+# with a small LEIAUTE.TXT, against the stand-in library beside it (LD_LIBRARY_PATH unset, so
+# its RUNPATH finds it) and the simulated printer on a pseudo-terminal mapped to Com 1. The
+# operator's clicks are xdotool's; the simulator's record is checked byte for byte, and a
+# screenshot of the window is left in OUTPUT_DIR/janela_real.png.
+#
+#   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR
+#
+# Every wait is a bounded poll on a condition; whatever it started is ended on exit.
+set -euo pipefail
+
+programa=$1 simulador=$2 saida=$3
+falha() { echo "FAIL: $*" >&2; exit 1; }
+for f in "$programa" "$simulador"; do [ -x "$f" ] || falha "not built: $f"; done
+[ -e "$(dirname "$programa")/libQuorvel.so" ] || falha "no libQuorvel.so beside $programa"
+for c in Xvfb xdotool import; do command -v "$c" >/dev/null || falha "$c is not installed"; done
+
+tmp=$(mktemp -d)
+pids=()
+limpa() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap limpa EXIT
+
+# Runs "$@" until it succeeds, at most $1 tenths of a second.
+espera() {
+  local vezes=$1 i
+  shift
+  for ((i = 0; i < vezes; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- X server on a free display
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+espera 100 test -s "$tmp/display" || falha "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+# --- simulated printer on a pty
+"$simulador" --pty --record "$tmp/registro" >"$tmp/sim.out" 2>"$tmp/sim.err" &
+pids+=($!)
+espera 100 test -s "$tmp/sim.out" || falha "simulator did not start: $(cat "$tmp/sim.err")"
+pty=$(head -n1 "$tmp/sim.out")
+[ -c "$pty" ] || falha "simulator gave no pty: $pty"
+
+# --- the layout file: CR LF ends, a padded line, a byte above 0x7F and a backslash
+mkdir "$tmp/pasta" "$tmp/vazia"
+printf '001 ALTURA=12;LARGURA=80\r\n  237 NOME=Caf\xe9;X=3  \r\n341 A\\B\r\n' >"$tmp/pasta/LEIAUTE.TXT"
+
+visiveis() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+TITULO='Leiautes de Cheque$'  # the window and the boxes that bear the application's title
+
+# Presses Return on the one visible window named $1 other than $2 (a modal box), and waits
+# until it is gone.
+fecha_caixa() {
+  local nome=$1 exceto=${2:-} caixa=""
+  acha() {
+    caixa=$(visiveis "$nome" | grep -vx "${exceto:-none}" | head -n1)
+    [ -n "$caixa" ]
+  }
+  espera 100 acha || falha "no message box named '$nome'"
+  xdotool windowfocus "$caixa"
+  xdotool key Return
+  sumiu() { ! visiveis "$nome" | grep -qx "$caixa"; }
+  espera 100 sumiu || falha "message box '$nome' did not close"
+}
+
+# Twips of the window's description to pixels of the client area.
+px() { echo $(($1 / 15)); }
+# Clicks at a point of the client area of window $janela.
+clica() { xdotool mousemove --window "$janela" "$1" "$2" click 1; }
+# An option button at its indicator (a click at the middle of a wide option hits nothing);
+# arguments: the option's left, top and height in the client area, in twips.
+clica_opcao() { clica $(($(px "$1") + 6)) $(($(px "$2") + $(px "$3") / 2)); }
+# A button at its middle: left, top, width, height in twips.
+clica_botao() { clica $(($(px "$1") + $(px "$3") / 2)) $(($(px "$2") + $(px "$4") / 2)); }
+
+# --- run 1: a total and a partial load
+(cd "$tmp/pasta" && exec env -u LD_LIBRARY_PATH QUORVEL_COM1="$pty" QT_QPA_PLATFORM=xcb \
+  "$programa" >"$tmp/prog.out" 2>&1) &
+prog=$!
+pids+=($prog)
+
+# The reminder comes before the window.
+tem_lembrete() { [ -n "$(visiveis '^Leiaute de Cheque$')" ]; }
+espera 150 tem_lembrete || falha "no reminder box"
+[ -z "$(visiveis "$TITULO")" ] || falha "the window was shown before the reminder was closed"
+import -window root "$saida/janela_real_lembrete.png"
+fecha_caixa '^Leiaute de Cheque$'
+
+tem_janela() { janela=$(visiveis "$TITULO" | head -n1); [ -n "$janela" ]; }
+espera 100 tem_janela || falha "the window did not appear"
+
+# Frame3 at 240,240; Frame4 at 240,960; Frame1 at 5520,240; Frame2 at 240,1800.
+clica_opcao $((240 + 120)) $((240 + 240)) 195      # Com 1
+clica_opcao $((240 + 120)) $((960 + 240)) 195      # 9600
+clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
+clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
+clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
+fecha_caixa "$TITULO" "$janela"                    # Alteração Concluída !!!
+
+clica_opcao $((240 + 120)) $((1800 + 360)) 375     # Carga Parcial
+clica_botao $((240 + 1560)) $((1800 + 360)) 1815 315  # the bank box's edit field
+xdotool windowfocus "$janela"
+xdotool type --delay 20 '237'
+clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
+fecha_caixa "$TITULO" "$janela"
+
+import -window "$janela" "$saida/janela_real.png"
+
+esperado=$(printf '%s\n' '*38|001 ALTURA=12;LARGURA=80' '*38|237 NOME=Caf\xe9;X=3' \
+  '*38|341 A\x5cB' '*38|237 NOME=Caf\xe9;X=3')
+quatro() { [ -f "$tmp/registro" ] && [ "$(wc -l <"$tmp/registro")" -ge 4 ]; }
+espera 50 quatro || true
+if [ "$(cat "$tmp/registro" 2>/dev/null)" != "$esperado" ]; then
+  echo "expected record:" >&2; printf '%s\n' "$esperado" >&2
+  echo "recorded:" >&2; cat "$tmp/registro" >&2 2>/dev/null || echo "(nothing)" >&2
+  cat "$tmp/prog.out" >&2
+  falha "the simulator's record differs"
+fi
+kill "$prog"
+wait "$prog" 2>/dev/null || true
+
+# --- run 2: no LEIAUTE.TXT: the failure is reported and the program ends with status 1
+# before its window is shown.
+(cd "$tmp/vazia" && exec env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=xcb "$programa" \
+  >"$tmp/prog2.out" 2>&1) &
+prog=$!
+pids+=($prog)
+fecha_caixa "$TITULO"
+terminou() { ! kill -0 "$prog" 2>/dev/null; }
+espera 100 terminou || falha "the program did not end after the start-up failure"
+status=0
+wait "$prog" || status=$?
+[ "$status" -eq 1 ] || falha "start-up failure ended with status $status, not 1"
+
+echo "janela_real: 1 passed, 0 failed"
