@@ -5,6 +5,7 @@
 #include "loading/carga.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -293,7 +294,7 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
 class Fechamento : public Carga {
  protected:
   Fechamento() {
-    vista.marcador = [] { return static_cast<int64_t>(teste::PosicoesLeiaute().size()); };
+    vista.marcador = [] { return static_cast<int64_t>(teste::DescritoresLeiaute().size()); };
   }
 };
 
@@ -341,7 +342,7 @@ TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
     VistaQueRecusa recusa;
     recusa.marcador = vista.marcador;
     EXPECT_THROW(CargaLeiaute(recusa, caso.tipo, u"001"), std::runtime_error);
-    EXPECT_TRUE(teste::PosicoesLeiaute().empty());
+    EXPECT_TRUE(teste::DescritoresLeiaute().empty());
     ASSERT_FALSE(recusa.operacoes.empty());
     EXPECT_EQ(recusa.operacoes.back().marca, 1) << "the file was open when the bar refused";
     EXPECT_NE(recusa.operacoes.back().tipo, teste::Tipo::MsgBox);
@@ -354,21 +355,29 @@ TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
   std::string bytes;
   for (int i = 0; i < 400; ++i) bytes += LinhaDe(i == 0 ? "001" : "002", 70) + "\r\n";
   PastaLeiaute::Escreve(bytes);
-  const long long n = static_cast<long long>(bytes.size());
-  vista.marcador = [] {
-    const auto posicoes = teste::PosicoesLeiaute();
-    return posicoes.size() == 1 ? static_cast<int64_t>(posicoes[0]) : int64_t{-1};
+  const int64_t n = static_cast<int64_t>(bytes.size());
+
+  // A duplicate of the reader's descriptor shares its offset and outlives its close, so every
+  // mark, the end message's included, is how far the reader has read the file by then.
+  int copia = -1;
+  vista.marcador = [&copia] {
+    if (copia < 0) {
+      const auto fds = teste::DescritoresLeiaute();
+      if (fds.size() == 1) copia = dup(fds[0]);
+    }
+    return copia < 0 ? int64_t{-1} : static_cast<int64_t>(lseek(copia, 0, SEEK_CUR));
+  };
+  const auto lidoAoFim = [&](std::u16string tipo, std::u16string banco) {
+    vista.operacoes.clear();
+    CargaLeiaute(vista, tipo, banco);
+    if (copia >= 0) close(copia);
+    copia = -1;
+    return vista.operacoes.empty() ? int64_t{-2} : vista.operacoes.back().marca;
   };
 
-  // The total load shows that the mark follows the reading: at its last line it is at the end.
-  CargaLeiaute(vista, u"Total", u"");
-  ASSERT_GE(vista.operacoes.size(), 2u);
-  EXPECT_EQ(vista.operacoes[vista.operacoes.size() - 2].marca, n);
-
-  vista.operacoes.clear();
-  CargaLeiaute(vista, u"Parcial", u"001");
-  ASSERT_EQ(vista.operacoes.size(), 6u);
-  const int64_t lido = vista.operacoes[4].marca;  // Value n, just before the file is closed
+  // The total load shows that the mark follows the reading.
+  EXPECT_EQ(lidoAoFim(u"Total", u""), n);
+  const int64_t lido = lidoAoFim(u"Parcial", u"001");
   EXPECT_GT(lido, 0);
   EXPECT_LT(lido, n / 2);
 }

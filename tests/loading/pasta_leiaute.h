@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,23 +46,18 @@ class PastaLeiaute {
   std::filesystem::path pasta_;
 };
 
-// Read positions of this process's open descriptors on a file named LEIAUTE.TXT (Linux /proc):
-// tells whether a reader is open, and how far it has read.
-inline std::vector<long long> PosicoesLeiaute() {
-  std::vector<long long> posicoes;
+// This process's open descriptors on a file named LEIAUTE.TXT (Linux /proc): tells whether a
+// reader is open.
+inline std::vector<int> DescritoresLeiaute() {
+  std::vector<int> fds;
   std::error_code erro;
   for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
     std::error_code e;
     const auto alvo = std::filesystem::read_symlink(fd.path(), e);
-    if (e || alvo.filename() != "LEIAUTE.TXT") continue;
-    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-    std::string campo;
-    long long pos = -1;
-    info >> campo >> pos;  // first line: "pos:\t<offset>"
-    posicoes.push_back(pos);
+    if (!e && alvo.filename() == "LEIAUTE.TXT") fds.push_back(std::stoi(fd.path().filename()));
   }
   if (erro) throw std::runtime_error("cannot list /proc/self/fd: " + erro.message());
-  return posicoes;
+  return fds;
 }
 
 // A line of `tamanho` bytes: `codigo` followed by filler.
