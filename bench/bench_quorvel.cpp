@@ -4,6 +4,8 @@
 //     answers, 10 bits a byte) and their ratio (goal: at most 1.05);
 //  2. the median time of one exchange with the simulator unpaced (goal: well under 1 ms).
 // Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,13 @@ std::u16string Linha(int i) {
   return l;
 }
 
+// CPU time this process has used, user and system, in microseconds.
+double Cpu() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+}
+
 bool Abre(Simulador &sim) {
   sim.UsaComoCom(1);
   const int16_t r = ecf::ECFOpenSerial(1, kBaud, 10, 1, 1, u"serial");
@@ -48,6 +57,7 @@ int main() {
     const size_t quadro = quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size();
     const size_t resposta = quorvel::Monta(quorvel::kAceite, 0, "OK").size();
     std::vector<double> tempos;
+    const double cpu0 = Cpu();
     const auto inicio = Relogio::now();
     for (int i = 0; i < kLinhas; ++i) {
       const auto t0 = Relogio::now();
@@ -55,6 +65,7 @@ int main() {
       tempos.push_back(std::chrono::duration<double, std::micro>(Relogio::now() - t0).count());
     }
     const std::chrono::duration<double> medido = Relogio::now() - inicio;
+    const double cpu = (Cpu() - cpu0) / kLinhas;
     std::sort(tempos.begin(), tempos.end());
     const double linha = kLinhas * (quadro + resposta) * 10.0 / kBaud;
     std::printf("carga total: %d linhas de %zu bytes a %d bit/s (quadro %zu + resposta %zu bytes)\n",
@@ -66,6 +77,8 @@ int main() {
     std::printf("  por troca: linha %.1f us, mediana %.1f us, p90 %.1f us, máx %.1f us\n",
                 linha * 1e6 / kLinhas, tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10],
                 tempos.back());
+    // What the exchange and the stand-in themselves spend, waits excluded.
+    std::printf("  CPU deste processo por troca (troca + biblioteca + chamadas ao sistema): %.1f us\n", cpu);
     ecf::ECFCloseSerial();
   }
   {

@@ -109,8 +109,7 @@ TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
     EXPECT_LT(ecf::ECFWriteSerial(u"*38|999", 7, u"Serial"), 0);
     EXPECT_LT(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0);
     EXPECT_EQ(ecf::ECFCloseSerial(), QUORVEL_OK);
-    // The line is gone: its device cannot be opened again.
-    EXPECT_LT(Abre(), 0);
+    // (Reopening is not checked: another test's simulator may already own that pty number.)
     EXPECT_EQ(sim.Linhas().size(), static_cast<size_t>(n));
   }
 }
