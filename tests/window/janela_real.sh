@@ -5,13 +5,25 @@
 # operator's clicks are xdotool's; the simulator's record is checked byte for byte, and a
 # screenshot of the window is left in OUTPUT_DIR/janela_real.png.
 #
-#   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR
+#   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR [--ld-library-path]
+#
+# --ld-library-path: find the stand-in through LD_LIBRARY_PATH instead of the RUNPATH. For
+# sanitizer builds only: AddressSanitizer intercepts dlopen, so the loader sees libasan as the
+# caller and applies libasan's RUNPATH, not the executable's.
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
 
 programa=$1 simulador=$2 saida=$3
-falha() { echo "FAIL: $*" >&2; exit 1; }
+biblioteca=(env -u LD_LIBRARY_PATH)
+[ "${4:-}" = --ld-library-path ] && biblioteca=(env "LD_LIBRARY_PATH=$(dirname "$programa")")
+falha() {
+  echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$saida/janela_real_falha.png" 2>/dev/null || true
+  local f
+  for f in "${tmp:-/nonexistent}"/prog*.out; do [ -s "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
 for f in "$programa" "$simulador"; do [ -x "$f" ] || falha "not built: $f"; done
 [ -e "$(dirname "$programa")/libQuorvel.so" ] || falha "no libQuorvel.so beside $programa"
 for c in Xvfb xdotool import; do command -v "$c" >/dev/null || falha "$c is not installed"; done
@@ -83,7 +95,7 @@ clica_opcao() { clica $(($(px "$1") + 6)) $(($(px "$2") + $(px "$3") / 2)); }
 clica_botao() { clica $(($(px "$1") + $(px "$3") / 2)) $(($(px "$2") + $(px "$4") / 2)); }
 
 # --- run 1: a total and a partial load
-(cd "$tmp/pasta" && exec env -u LD_LIBRARY_PATH QUORVEL_COM1="$pty" QT_QPA_PLATFORM=xcb \
+(cd "$tmp/pasta" && exec "${biblioteca[@]}" QUORVEL_COM1="$pty" QT_QPA_PLATFORM=xcb \
   "$programa" >"$tmp/prog.out" 2>&1) &
 prog=$!
 pids+=($prog)
@@ -130,7 +142,7 @@ wait "$prog" 2>/dev/null || true
 
 # --- run 2: no LEIAUTE.TXT: the failure is reported and the program ends with status 1
 # before its window is shown.
-(cd "$tmp/vazia" && exec env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=xcb "$programa" \
+(cd "$tmp/vazia" && exec "${biblioteca[@]}" QT_QPA_PLATFORM=xcb "$programa" \
   >"$tmp/prog2.out" 2>&1) &
 prog=$!
 pids+=($prog)
