@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dependencias.sh
-instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_TESTE[@]}"
+instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}"
 
 jobs=$(nproc)
 for preset in default asan; do
@@ -13,4 +13,6 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-echo "All tests passed in both presets."
+echo "=== fuzzing, a short fixed time for each target"
+scripts/fuzz.sh 20
+echo "All tests passed in both presets; fuzzing found nothing."

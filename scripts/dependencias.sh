@@ -18,3 +18,5 @@ instala_pacotes() {
 PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 # What the tests need on top.
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
+# The fuzzing build: clang with libFuzzer.
+PACOTES_FUZZ=(clang libclang-rt-14-dev)
