@@ -46,7 +46,7 @@ std::vector<Acao> Impressora::Recebe(std::string_view bytes) {
     pos += a.consumidos;
     if (a.quadro.tipo != quorvel::kComando) continue;  // garbage, or a host's answer frame
     if (a.estado == quorvel::Estado::Quebrado) {
-      if (config_.falha != Falha::Silencio) acoes.push_back({"", Recusa(a.quadro.seq, "CHK"), false});
+      if (!Muda()) acoes.push_back({"", Recusa(a.quadro.seq, "CHK"), false});
       continue;
     }
     acoes.push_back(Atende(a.quadro.seq, a.quadro.dados));
@@ -61,7 +61,20 @@ Acao Impressora::Atende(unsigned char seq, const std::string &dados) {
     entrada_.clear();
     return {"", "", true};
   }
+  const bool muda = Muda();
   ++atendidos_;
+  Acao acao = Responde(seq, dados);
+  // A printer gone mute still takes and records what it is sent; nothing comes back.
+  if (config_.falha == Falha::SilencioApos && muda) acao.resposta.clear();
+  return acao;
+}
+
+bool Impressora::Muda() const {
+  if (config_.falha == Falha::Silencio) return true;
+  return config_.falha == Falha::SilencioApos && atendidos_ >= config_.silenciaApos;
+}
+
+Acao Impressora::Responde(unsigned char seq, const std::string &dados) {
   if (config_.falha == Falha::Recusa) return {"", Recusa(seq, "REC"), false};
 
   Acao acao;

@@ -10,11 +10,12 @@
 
 namespace simulador {
 
-enum class Falha { Nenhuma, Silencio, Recusa, Quebra, Desliga };
+enum class Falha { Nenhuma, Silencio, Recusa, Quebra, Desliga, SilencioApos };
 
 struct Config {
   Falha falha = Falha::Nenhuma;
   unsigned desligaApos = 0;  // Desliga: commands served before the line is dropped
+  unsigned silenciaApos = 0;  // SilencioApos: commands answered before the printer goes mute
 };
 
 // What to do for one frame received, in this order: record, then answer or hang up.
@@ -44,6 +45,10 @@ class Impressora {
 
  private:
   Acao Atende(unsigned char seq, const std::string &dados);
+  Acao Responde(unsigned char seq, const std::string &dados);
+  // Whether the next frame goes unanswered: always with Silencio; with SilencioApos once N
+  // frames have been served.
+  bool Muda() const;
 
   Config config_;
   std::string entrada_;

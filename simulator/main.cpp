@@ -3,7 +3,7 @@
 // cleanly (exit 0) on SIGTERM or SIGINT.
 //
 //   simulador-ecf --pty|--device PATH [--record FILE] [--baud N] [--delay MS]
-//                 [--fault silent|refuse|garble|hangup-after:N]
+//                 [--fault silent|silent-after:N|refuse|garble|hangup-after:N]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,7 +58,7 @@ struct Opcoes {
 [[noreturn]] void Uso(const std::string &erro) {
   std::fprintf(stderr,
                "simulador-ecf: %s\nuso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] "
-               "[--baud N] [--delay MS] [--fault silent|refuse|garble|hangup-after:N]\n",
+               "[--baud N] [--delay MS] [--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n",
                erro.c_str());
   std::exit(2);
 }
@@ -95,12 +95,18 @@ Opcoes LeOpcoes(int argc, char **argv) {
     } else if (a == "--fault") {
       const std::string_view f = valor();
       constexpr std::string_view kDesliga = "hangup-after:";
+      constexpr std::string_view kSilencia = "silent-after:";
       if (f == "silent") {
         o.config.falha = simulador::Falha::Silencio;
       } else if (f == "refuse") {
         o.config.falha = simulador::Falha::Recusa;
       } else if (f == "garble") {
         o.config.falha = simulador::Falha::Quebra;
+      } else if (f.starts_with(kSilencia)) {
+        const auto n = Numero(f.substr(kSilencia.size()));
+        if (!n || *n > 1'000'000'000) Uso("falha inválida: " + std::string(f));
+        o.config.falha = simulador::Falha::SilencioApos;
+        o.config.silenciaApos = static_cast<unsigned>(*n);
       } else if (f.starts_with(kDesliga)) {
         const auto n = Numero(f.substr(kDesliga.size()));
         if (!n || *n > 1'000'000'000) Uso("falha inválida: " + std::string(f));

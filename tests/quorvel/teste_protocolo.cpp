@@ -254,6 +254,35 @@ TEST(Impressora, Falhas) {
   }
 }
 
+TEST(Impressora, SilenciaDepoisDeNQuadros) {
+  for (unsigned n : {0u, 1u, 3u}) {
+    SCOPED_TRACE(n);
+    simulador::Impressora p({simulador::Falha::SilencioApos, 0, n});
+    std::string quadros;
+    for (uint8_t i = 0; i < n + 2; ++i) quadros += Comando(i, "*38|00" + std::to_string(i));
+    const auto acoes = p.Recebe(quadros);
+    // Every frame is taken and recorded; only the first N are answered.
+    ASSERT_EQ(acoes.size(), n + 2);
+    for (unsigned i = 0; i < n + 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FALSE(acoes[i].desliga);
+      EXPECT_EQ(acoes[i].registro, "*38|00" + std::to_string(i) + "\n");
+      if (i < n)
+        EXPECT_EQ(Resposta1(acoes[i]).tipo, kAceite);
+      else
+        EXPECT_TRUE(acoes[i].resposta.empty());
+    }
+    // Mute for good: a broken frame gets no refusal either, and the line stays up.
+    std::string quebrado = Comando(9, "*38|009");
+    quebrado.back() = static_cast<char>(quebrado.back() ^ 0xFF);
+    const auto depois = p.Recebe(quebrado + Comando(10, "*38|010"));
+    ASSERT_EQ(depois.size(), 1u);
+    EXPECT_TRUE(depois[0].resposta.empty());
+    EXPECT_EQ(depois[0].registro, "*38|010\n");
+    EXPECT_EQ(p.Memoria().size(), n + 3);
+  }
+}
+
 TEST(Impressora, DesligaDepoisDeNQuadros) {
   for (unsigned n : {0u, 1u, 3u}) {
     SCOPED_TRACE(n);

@@ -153,6 +153,8 @@ TEST(Simulador, RecusaOpcoesInvalidas) {
   const CasoOpcao casos[] = {
       {"falha desconhecida", {"--fault", "explode"}},
       {"desliga sem número", {"--fault", "hangup-after:"}},
+      {"silêncio sem número", {"--fault", "silent-after:"}},
+      {"silêncio com número negativo", {"--fault", "silent-after:-1"}},
       {"velocidade não numérica", {"--baud", "rapida"}},
       {"atraso negativo", {"--delay", "-1"}},
       {"opção desconhecida", {"--verbose"}},
