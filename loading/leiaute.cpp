@@ -6,11 +6,21 @@
 #include <stdexcept>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "printer_link/texto8.h"
 
 namespace {
 
 constexpr std::uintmax_t kLimite = INT16_MAX;  // the load run keeps the length in 16 bits
+
+// Stands for "a name that is neither a regular file nor a folder" (a FIFO, a device, a
+// socket) in FalhaArquivo; no system call gives it.
+constexpr int kNaoComum = -1;
 
 // The one place that words a failure to reach the file, so every operation says the same.
 [[noreturn]] void FalhaArquivo(int erro) {
@@ -21,9 +31,54 @@ constexpr std::uintmax_t kLimite = INT16_MAX;  // the load run keeps the length 
     case EACCES:
     case EPERM: causa = "sem permissão de leitura"; break;
     case EISDIR: causa = "é uma pasta, não um arquivo"; break;
+    case kNaoComum: causa = "não é um arquivo comum"; break;
     default: causa = std::generic_category().message(erro); break;
   }
   throw std::runtime_error("Não foi possível ler o arquivo " + nome + ": " + causa);
+}
+
+// Only a regular file is a layout file: a FIFO would block its reader until some writer came,
+// and a device could give bytes without end.
+void ExigeArquivoComum(std::filesystem::file_type tipo) {
+  using std::filesystem::file_type;
+  if (tipo == file_type::directory) FalhaArquivo(EISDIR);
+  if (tipo != file_type::regular) FalhaArquivo(kNaoComum);
+}
+
+// Opens the file for reading without ever blocking: on POSIX the open is non-blocking (a FIFO
+// opens at once instead of waiting for a writer) and the type is checked on the open handle,
+// so a name swapped between a check and the open cannot slip through.
+std::FILE *AbreLeiaute() {
+#ifdef _WIN32
+  std::error_code erro;
+  const auto estado = std::filesystem::status(NomeLeiaute, erro);
+  if (erro) FalhaArquivo(erro.value());
+  ExigeArquivoComum(estado.type());
+  errno = 0;
+  std::FILE *f = std::fopen(NomeLeiaute, "rb");
+  if (f == nullptr) FalhaArquivo(errno);
+  return f;
+#else
+  const int fd = open(NomeLeiaute, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) FalhaArquivo(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    FalhaArquivo(e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    FalhaArquivo(S_ISDIR(st.st_mode) ? EISDIR : kNaoComum);
+  }
+  std::FILE *f = fdopen(fd, "rb");  // binary: the line ends are ours to find
+  if (f == nullptr) {
+    const int e = errno;
+    close(fd);
+    FalhaArquivo(e);
+  }
+  return f;
+#endif
 }
 
 void TiraEspacos(std::string &linha) {
@@ -40,6 +95,9 @@ void TiraEspacos(std::string &linha) {
 
 int16_t TamanhoLeiaute() {
   std::error_code erro;
+  const auto estado = std::filesystem::status(NomeLeiaute, erro);
+  if (erro) FalhaArquivo(erro.value());
+  ExigeArquivoComum(estado.type());
   const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
   if (erro) FalhaArquivo(erro.value());
   if (tamanho > kLimite)
@@ -49,11 +107,7 @@ int16_t TamanhoLeiaute() {
   return static_cast<int16_t>(tamanho);
 }
 
-LeitorLeiaute::LeitorLeiaute() {
-  errno = 0;
-  arquivo_ = std::fopen(NomeLeiaute, "rb");  // binary: the line ends are ours to find
-  if (arquivo_ == nullptr) FalhaArquivo(errno);
-}
+LeitorLeiaute::LeitorLeiaute() : arquivo_(AbreLeiaute()) {}
 
 LeitorLeiaute::~LeitorLeiaute() { Fecha(); }
 
@@ -71,20 +125,26 @@ int LeitorLeiaute::Byte() {
   return c;
 }
 
-std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
+template <typename PorByte>
+bool LeitorLeiaute::Percorre(PorByte porByte) {
   if (arquivo_ == nullptr)
     throw std::logic_error("LeitorLeiaute usado depois de Fecha");
 
   int c = Byte();
-  if (c == EOF) return std::nullopt;
+  if (c == EOF) return false;
 
   // A line ends at CR or CR LF; a lone LF is part of the line.
-  std::string bytes;
-  for (; c != EOF && c != '\r'; c = Byte()) bytes.push_back(static_cast<char>(c));
+  for (; c != EOF && c != '\r'; c = Byte()) porByte(static_cast<char>(c));
   if (c == '\r') {
     const int depois = Byte();
     if (depois != '\n' && depois != EOF) std::ungetc(depois, arquivo_);
   }
+  return true;
+}
+
+std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
+  std::string bytes;
+  if (!Percorre([&](char b) { bytes.push_back(b); })) return std::nullopt;
 
   TiraEspacos(bytes);  // spaces only: tabs and lone LFs are part of the layout
   LinhaLeiaute linha;
@@ -93,10 +153,30 @@ std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
   return linha;
 }
 
+std::optional<std::u16string> LeitorLeiaute::ProximoCodigo() {
+  // The same code ProximaLinha would give, from at most three bytes of the line and one flag:
+  // the first three bytes after the leading spaces, less their trailing spaces only when the
+  // rest of the line is blank (then Texto itself ends there).
+  std::string codigo;
+  bool antesDoCodigo = true;
+  bool restoEmBranco = true;
+  const bool achou = Percorre([&](char b) {
+    if (antesDoCodigo && b == ' ') return;
+    antesDoCodigo = false;
+    if (codigo.size() < 3)
+      codigo.push_back(b);
+    else if (b != ' ')
+      restoEmBranco = false;
+  });
+  if (!achou) return std::nullopt;
+  if (restoEmBranco) TiraEspacos(codigo);
+  return DeTexto8(codigo);
+}
+
 std::vector<std::u16string> CodigosBanco() {
   std::vector<std::u16string> codigos;
   LeitorLeiaute leitor;
-  while (auto linha = leitor.ProximaLinha()) codigos.push_back(std::move(linha->Codigo));
+  while (auto codigo = leitor.ProximoCodigo()) codigos.push_back(std::move(*codigo));
   leitor.Fecha();
   return codigos;
 }

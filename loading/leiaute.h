@@ -22,7 +22,9 @@ int16_t TamanhoLeiaute();
 // Reads the file line by line through a handle of its own, holding only the current line.
 class LeitorLeiaute {
  public:
-  LeitorLeiaute();  // throws when the file cannot be opened
+  // Throws when the file cannot be opened or is not a regular file (a folder, a FIFO, a
+  // device); never blocks.
+  LeitorLeiaute();
   LeitorLeiaute(const LeitorLeiaute &) = delete;
   LeitorLeiaute &operator=(const LeitorLeiaute &) = delete;
   ~LeitorLeiaute();  // closes the file if Fecha was not called
@@ -30,15 +32,22 @@ class LeitorLeiaute {
   // The next line, or nothing at the end of the file. Throws when the file cannot be read
   // (a folder named LEIAUTE.TXT opens on some systems and fails here), or after Fecha.
   std::optional<LinhaLeiaute> ProximaLinha();
+  // The next line's Codigo alone, or nothing at the end of the file. Holds at most three bytes
+  // of the line whatever its length, so a file of any size is read in bounded memory.
+  std::optional<std::u16string> ProximoCodigo();
   void Fecha();
 
  private:
   int Byte();  // the next byte, or EOF; throws on a read error
+  // Hands each byte of the next line to `porByte` and takes its end; false at end of file.
+  template <typename PorByte>
+  bool Percorre(PorByte porByte);
 
   // stdio rather than a stream: a read error keeps its errno, so the message can name it.
   std::FILE *arquivo_ = nullptr;
 };
 
 // The Codigo of every line, in file order: blank lines give empty entries, repeats stay.
-// Reads the whole file, whatever its size.
+// Reads the whole file, whatever its size, holding at most three bytes of any one line: its
+// memory is the list itself (one short entry per line), never a line's length.
 std::vector<std::u16string> CodigosBanco();

@@ -4,8 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -69,6 +78,9 @@ const std::vector<CasoLeitor> kCasosLeitor = {
     {"um_e_dois_caracteres", "7\r\n12\r\n 3 \r\n", {{"7", "7"}, {"12", "12"}, {"3", "3"}}},
     {"bytes_altos", kAltos + "\r\n", {{kAltos, kAltos.substr(0, 3)}}},
     {"bytes_de_controle", kBaixos, {{kBaixos, kBaixos.substr(0, 3)}}},
+    // A code that keeps an inner space, and one whose spaces go because the line ends there.
+    {"espacos_no_codigo", "AB C\r\nA    X\r\n A  \r\nA B  \r\n  AB\r",
+     {{"AB C", "AB "}, {"A    X", "A  "}, {"A", "A"}, {"A B", "A B"}, {"AB", "AB"}}},
     {"vazio", "", {}},
 };
 
@@ -98,6 +110,17 @@ TEST_P(Leitor, DaAsLinhasDoArquivo) {
   EXPECT_FALSE(leitor.ProximaLinha().has_value());
   EXPECT_FALSE(leitor.ProximaLinha().has_value()) << "the end of the file stays the end";
   leitor.Fecha();
+}
+
+// The bank list reads only each line's code; it must give exactly what ProximaLinha's Codigo is.
+TEST_P(Leitor, CodigosBancoDaOCodigoDeCadaLinha) {
+  const CasoLeitor &caso = GetParam();
+  PastaLeiaute::Escreve(caso.bytes);
+  std::vector<std::string> esperados;
+  for (const auto &l : caso.linhas) esperados.push_back(l.codigo);
+  std::vector<std::string> codigos;
+  for (const auto &c : CodigosBanco()) codigos.push_back(ParaTexto8(c));
+  EXPECT_EQ(codigos, esperados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Leitor, ::testing::ValuesIn(kCasosLeitor),
@@ -177,6 +200,40 @@ const std::vector<std::pair<const char *, std::function<void()>>> kOperacoes = {
     {"CodigosBanco", [] { CodigosBanco(); }},
 };
 
+// Frees a reader blocked on a FIFO named LEIAUTE.TXT in the current folder once a deadline
+// passes: opening the other end unblocks an open, closing it gives the reader end of file.
+class Vigia {
+ public:
+  Vigia() : pasta_(std::filesystem::current_path()), fio_([this] { Roda(); }) {}
+  ~Vigia() { Encerra(); }
+  // Stops the watchdog; true when it had to free a blocked reader.
+  bool Encerra() {
+    {
+      std::lock_guard trava(mutex_);
+      fim_ = true;
+    }
+    cv_.notify_all();
+    if (fio_.joinable()) fio_.join();
+    return disparou_;
+  }
+
+ private:
+  void Roda() {
+    std::unique_lock trava(mutex_);
+    if (cv_.wait_for(trava, std::chrono::seconds(20), [this] { return fim_; })) return;
+    disparou_ = true;
+    const int fd = open((pasta_ / "LEIAUTE.TXT").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
+
+  std::filesystem::path pasta_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool fim_ = false;
+  bool disparou_ = false;
+  std::thread fio_;
+};
+
 std::string MensagemDe(const std::function<void()> &operacao) {
   try {
     operacao();
@@ -213,6 +270,33 @@ TEST(Falhas, LinkQueApontaParaSiMesmo) {
   for (const auto &[nome, operacao] : kOperacoes)
     EXPECT_EQ(MensagemDe(operacao), "Não foi possível ler o arquivo LEIAUTE.TXT: " + causa)
         << nome;
+}
+
+// A name that is not a regular file is refused at once: a FIFO would otherwise block the open
+// (or the first read) until a writer came, and a device could give bytes without end.
+struct CasoNaoComum {
+  const char *nome;
+  std::function<void()> cria;
+};
+
+TEST(Falhas, NomeQueNaoEArquivoComumERecusadoSemBloquear) {
+  const CasoNaoComum casos[] = {
+      {"FIFO", [] { ASSERT_EQ(mkfifo("LEIAUTE.TXT", 0644), 0) << std::strerror(errno); }},
+      {"dispositivo", [] { std::filesystem::create_symlink("/dev/zero", "LEIAUTE.TXT"); }},
+  };
+  for (const auto &caso : casos) {
+    for (const auto &[nome, operacao] : kOperacoes) {
+      SCOPED_TRACE(std::string(caso.nome) + " " + nome);
+      PastaLeiaute pasta;
+      caso.cria();
+      // Should the operation block on the FIFO, this opens and closes its other end after a
+      // generous deadline, so the test fails instead of hanging.
+      Vigia vigia;
+      const std::string mensagem = MensagemDe(operacao);
+      EXPECT_FALSE(vigia.Encerra()) << "blocked on LEIAUTE.TXT until the watchdog freed it";
+      EXPECT_EQ(mensagem, "Não foi possível ler o arquivo LEIAUTE.TXT: não é um arquivo comum");
+    }
+  }
 }
 
 TEST(Codigos, EmOrdemComRepetidosEVazios) {
