@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QFont>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,6 +96,11 @@ Form1::Form1(QWidget *pai)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(TituloAplicacao());
   setWindowIcon(IconePrograma());
+  // The places and sizes were drawn for a small 8-point font; the larger desktop default
+  // clips captions such as "115200" and "Carga Parcial". At 10 pixels every caption fits.
+  QFont fonte = font();
+  fonte.setPixelSize(10);
+  setFont(fonte);
   resize(TwipsParaPixels(kLarguraCliente), TwipsParaPixels(kAlturaCliente));
   CriaControles();
   LigaEventos();
