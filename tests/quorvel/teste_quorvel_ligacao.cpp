@@ -1,5 +1,5 @@
 // The stand-in as the program reaches it: found by bare name through the real lookup
-// (LD_LIBRARY_PATH points at the build's bin/, where it sits beside the program) and driven by
+// (LD_LIBRARY_PATH points at its folder in the build, lib/leiaute-cheque/) and driven by
 // the command exchange, against the simulated printer on a pty.
 #include <gtest/gtest.h>
 

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # The real program in a real X server (Xvfb, xcb platform): it runs in a temporary folder
-# with a small LEIAUTE.TXT, against the stand-in library beside it (LD_LIBRARY_PATH unset, so
-# its RUNPATH finds it) and the simulated printer on a pseudo-terminal mapped to Com 1. The
-# operator's clicks are xdotool's; the simulator's record is checked byte for byte, and a
+# with a small LEIAUTE.TXT, against the stand-in library in LIBRARY_DIR (LD_LIBRARY_PATH unset,
+# so the program's RUNPATH must lead there) and the simulated printer on a pseudo-terminal
+# mapped to Com 1. The operator's clicks are xdotool's; the simulator's record is checked byte
+# for byte, then that the program mapped LIBRARY_DIR/libQuorvel.so and no other copy, and a
 # screenshot of the window is left in OUTPUT_DIR/janela_real.png.
 #
-#   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR [--ld-library-path]
+#   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR LIBRARY_DIR [--ld-library-path]
 #
-# --ld-library-path: find the stand-in through LD_LIBRARY_PATH instead of the RUNPATH. For
-# sanitizer builds only: AddressSanitizer intercepts dlopen, so the loader sees libasan as the
-# caller and applies libasan's RUNPATH, not the executable's.
+# --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the loader searches before the
+# RUNPATH (as a vendor's library would be). Sanitizer builds need it: AddressSanitizer intercepts
+# dlopen, so the loader sees libasan as the caller and applies libasan's RUNPATH, not the
+# executable's.
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
 
-programa=$1 simulador=$2 saida=$3
+programa=$1 simulador=$2 saida=$3 pasta_biblioteca=$4
 biblioteca=(env -u LD_LIBRARY_PATH)
-[ "${4:-}" = --ld-library-path ] && biblioteca=(env "LD_LIBRARY_PATH=$(dirname "$programa")")
+[ "${5:-}" = --ld-library-path ] && biblioteca=(env "LD_LIBRARY_PATH=$pasta_biblioteca")
 falha() {
   echo "FAIL: $*" >&2
   [ -n "${DISPLAY:-}" ] && import -window root "$saida/janela_real_falha.png" 2>/dev/null || true
@@ -25,7 +27,7 @@ falha() {
   exit 1
 }
 for f in "$programa" "$simulador"; do [ -x "$f" ] || falha "not built: $f"; done
-[ -e "$(dirname "$programa")/libQuorvel.so" ] || falha "no libQuorvel.so beside $programa"
+[ -e "$pasta_biblioteca/libQuorvel.so" ] || falha "no libQuorvel.so in $pasta_biblioteca"
 for c in Xvfb xdotool import; do command -v "$c" >/dev/null || falha "$c is not installed"; done
 
 tmp=$(mktemp -d)
@@ -137,6 +139,10 @@ if [ "$(cat "$tmp/registro" 2>/dev/null)" != "$esperado" ]; then
   cat "$tmp/prog.out" >&2
   falha "the simulator's record differs"
 fi
+# The link went through the expected copy of the library, not one found elsewhere.
+mapeada=$(awk '$6 ~ /\/libQuorvel\.so$/ {print $6}' "/proc/$prog/maps" | sort -u)
+[ "$mapeada" = "$(realpath "$pasta_biblioteca/libQuorvel.so")" ] ||
+  falha "the program mapped '${mapeada:-no libQuorvel.so}', not $pasta_biblioteca/libQuorvel.so"
 kill "$prog"
 wait "$prog" 2>/dev/null || true
 
