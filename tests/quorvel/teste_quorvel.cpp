@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "printer_link/quorvel.h"
 #include "quorvel/quorvel_codigos.h"
@@ -238,4 +244,48 @@ TEST_F(Quorvel, RespostaAtrasadaDeOutroComandoNaoEhTomadaPorEsta) {
   EXPECT_EQ(resposta.substr(0, 4), "BBB2");
   // Nothing is owed now: a read answers 0 at once.
   EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+}
+
+// A line that sends garbage without pause (a babbling device, noise on a long cable): the read
+// must end at its own deadline, not wait for the line to fall quiet nor restart its wait at
+// every byte. The babbler stops by itself far past that deadline, so a read that does not end
+// fails instead of hanging.
+TEST_F(Quorvel, LinhaQueNaoParaDeFalarNaoPrendeALeitura) {
+  const int mestre = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(mestre, 0);
+  ASSERT_EQ(grantpt(mestre), 0);
+  ASSERT_EQ(unlockpt(mestre), 0);
+  setenv("QUORVEL_COM4", ptsname(mestre), 1);
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001"), 7);
+
+  std::atomic<bool> para{false};
+  std::atomic<bool> venceu{false};
+  std::thread tagarela([&] {
+    const std::string lixo(4096, '\x55');  // never 0x02: no frame ever starts
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!para) {
+      if (std::chrono::steady_clock::now() >= fim) {
+        venceu = true;
+        return;
+      }
+      // No pause on a full line: the next byte is written the moment there is room.
+      if (write(mestre, lixo.data(), lixo.size()) < 0) std::this_thread::yield();
+    }
+  });
+  char b[16];
+  const auto inicio = std::chrono::steady_clock::now();
+  const int16_t r = Q().le(b, sizeof b, "Serial");
+  const auto gasto = std::chrono::steady_clock::now() - inicio;
+  const bool aindaFalava = !venceu;
+  para = true;
+  tagarela.join();
+  Q().fecha();
+  close(mestre);
+  unsetenv("QUORVEL_COM4");
+
+  EXPECT_TRUE(aindaFalava) << "the read ended only when the line fell quiet";
+  EXPECT_EQ(r, QUORVEL_RESPOSTA_QUEBRADA);  // only garbage came within the wait
+  // An upper bound against hanging, with room for a loaded machine, not a speed goal.
+  EXPECT_LT(gasto, std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS + 5000));
 }
