@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dependencias.sh
-instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}"
+instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}"
 
 jobs=$(nproc)
 for preset in default asan; do

@@ -16,6 +16,9 @@ instala_pacotes() {
 
 # What building and running the program needs.
 PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
+# Building the Debian package (cpack): dpkg-shlibdeps computes its dependencies, and CPack
+# finds the binaries to give it with file.
+PACOTES_PACOTE=(dpkg-dev file)
 # What the tests need on top.
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
 # The fuzzing build: clang with libFuzzer.
