@@ -7,8 +7,9 @@
 #   ./run.sh --port DEVICE   against a real printer: Com 1 is DEVICE (e.g. /dev/ttyUSB0), in
 #                            the current folder, whose LEIAUTE.TXT is loaded
 #
-# The printer-link library is the stand-in built beside the program, unless LD_LIBRARY_PATH
-# names a folder holding another libQuorvel.so (a vendor's own), which is then used instead.
+# The printer-link library is the stand-in built into build/default/lib/leiaute-cheque, unless
+# LD_LIBRARY_PATH names a folder holding another libQuorvel.so (a vendor's own), which is then
+# used instead.
 set -euo pipefail
 
 raiz=$(cd "$(dirname "$0")" && pwd)

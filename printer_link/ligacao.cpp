@@ -36,8 +36,8 @@ std::string UltimoErro() {
 }
 
 // dlopen by bare name searches LD_LIBRARY_PATH, the RUNPATH of the object that calls it (this
-// code is linked into the executable, whose RUNPATH is $ORIGIN) and the system's folders; the
-// current directory is not among them.
+// code is linked into the executable, whose RUNPATH is $ORIGIN/../lib/leiaute-cheque) and the
+// system's folders; the current directory is not among them.
 Modulo Abre() { return dlopen(NomeBiblioteca(), RTLD_NOW | RTLD_LOCAL); }
 void *Simbolo(Modulo m, const char *nome) {
   dlerror();
