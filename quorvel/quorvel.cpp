@@ -213,6 +213,9 @@ QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, 
       if (r.veredito == quorvel::Veredito::Recusa) return QUORVEL_RECUSADO;
       return static_cast<int16_t>(std::max<size_t>(n, 1));  // an empty acknowledgement counts 1
     }
+    // The deadline holds even on a line that never pauses: past it, poll would find bytes
+    // ready every time and the read would go on for as long as they come.
+    if (Relogio::now() >= limite) return lixo ? QUORVEL_RESPOSTA_QUEBRADA : QUORVEL_OK;
     const int ev = Espera(POLLIN, limite);
     if (ev < 0 || ev & (POLLERR | POLLNVAL)) return QUORVEL_ERRO_ES;
     if (ev == 0) return lixo ? QUORVEL_RESPOSTA_QUEBRADA : QUORVEL_OK;
