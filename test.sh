@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program in both presets (default, and asan: AddressSanitizer + UBSan) and runs
-# every test in each. Exits non-zero on any failure.
+# every test in each, then the static analysis and a short fuzzing run. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dependencias.sh
-instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}"
+instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}" \
+  "${PACOTES_ANALISE[@]}"
 
 jobs=$(nproc)
 for preset in default asan; do
@@ -13,6 +15,8 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== static analysis"
+scripts/analise.sh
 echo "=== fuzzing, a short fixed time for each target"
 scripts/fuzz.sh 20
-echo "All tests passed in both presets; fuzzing found nothing."
+echo "All tests passed in both presets; static analysis and fuzzing found nothing."

@@ -54,7 +54,8 @@ int main() {
     Simulador sim({"--baud", std::to_string(kBaud)});
     if (!Abre(sim)) return 1;
     // Bytes on the line per exchange: the command frame and the "OK" acknowledgement.
-    const size_t quadro = quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size();
+    const size_t quadro =
+        quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size();
     const size_t resposta = quorvel::Monta(quorvel::kAceite, 0, "OK").size();
     std::vector<double> tempos;
     const double cpu0 = Cpu();
@@ -68,8 +69,9 @@ int main() {
     const double cpu = (Cpu() - cpu0) / kLinhas;
     std::sort(tempos.begin(), tempos.end());
     const double linha = kLinhas * (quadro + resposta) * 10.0 / kBaud;
-    std::printf("carga total: %d linhas de %zu bytes a %d bit/s (quadro %zu + resposta %zu bytes)\n",
-                kLinhas, kTamanhoLinha, kBaud, quadro, resposta);
+    std::printf(
+        "carga total: %d linhas de %zu bytes a %d bit/s (quadro %zu + resposta %zu bytes)\n",
+        kLinhas, kTamanhoLinha, kBaud, quadro, resposta);
     std::printf("  medido %.3f s, tempo de linha %.3f s, razão %.4f (meta <= 1.05)\n",
                 medido.count(), linha, medido.count() / linha);
     // The spread tells the machine's own hiccups (other processes, wake-up latency) apart
@@ -78,7 +80,9 @@ int main() {
                 linha * 1e6 / kLinhas, tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10],
                 tempos.back());
     // What the exchange and the stand-in themselves spend, waits excluded.
-    std::printf("  CPU deste processo por troca (troca + biblioteca + chamadas ao sistema): %.1f us\n", cpu);
+    std::printf(
+        "  CPU deste processo por troca (troca + biblioteca + chamadas ao sistema): %.1f us\n",
+        cpu);
     ecf::ECFCloseSerial();
   }
   {
@@ -92,10 +96,10 @@ int main() {
       tempos.push_back(std::chrono::duration<double, std::micro>(Relogio::now() - t0).count());
     }
     std::sort(tempos.begin(), tempos.end());
-    std::printf("uma troca sem ritmo de linha (%zu trocas): mediana %.1f us, p90 %.1f us, "
-                "máx %.1f us (meta: bem abaixo de 1000 us)\n",
-                tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10],
-                tempos.back());
+    std::printf(
+        "uma troca sem ritmo de linha (%zu trocas): mediana %.1f us, p90 %.1f us, "
+        "máx %.1f us (meta: bem abaixo de 1000 us)\n",
+        tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10], tempos.back());
     ecf::ECFCloseSerial();
   }
   if (falhas != 0) std::fprintf(stderr, "%d trocas sem confirmação\n", falhas);

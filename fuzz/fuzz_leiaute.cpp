@@ -35,7 +35,8 @@ std::vector<std::string> LinhasEsperadas(const std::string &b) {
     i = fim + 1;
     if (fim < b.size() && i < b.size() && b[i] == '\n') ++i;
     const size_t ini = linha.find_first_not_of(' ');
-    linha = ini == std::string::npos ? "" : linha.substr(ini, linha.find_last_not_of(' ') - ini + 1);
+    linha =
+        ini == std::string::npos ? "" : linha.substr(ini, linha.find_last_not_of(' ') - ini + 1);
     linhas.push_back(linha);
   }
   return linhas;
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   const std::string bytes(reinterpret_cast<const char *>(dados), n);
   {
     std::FILE *f = std::fopen(NomeLeiaute, "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, n, f) != n || std::fclose(f) != 0) std::abort();
+    if (f == nullptr || std::fwrite(bytes.data(), 1, n, f) != n || std::fclose(f) != 0)
+      std::abort();
   }
 
   const std::vector<std::string> esperadas = LinhasEsperadas(bytes);

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
       const uint8_t tipo =
           r.veredito == quorvel::Veredito::Aceite ? quorvel::kAceite : quorvel::kRecusa;
       const std::string quadro = quorvel::Monta(tipo, seq, r.dados);
-      Verifica(entrada.substr(0, r.consumidos).ends_with(quadro), "the answer is the last frame taken");
+      Verifica(entrada.substr(0, r.consumidos).ends_with(quadro),
+               "the answer is the last frame taken");
       break;
     }
     case quorvel::Veredito::Quebrada:

@@ -29,10 +29,18 @@ constexpr int kNaoComum = -1;
   std::string causa;
   switch (erro) {
     case EACCES:
-    case EPERM: causa = "sem permissão de leitura"; break;
-    case EISDIR: causa = "é uma pasta, não um arquivo"; break;
-    case kNaoComum: causa = "não é um arquivo comum"; break;
-    default: causa = std::generic_category().message(erro); break;
+    case EPERM:
+      causa = "sem permissão de leitura";
+      break;
+    case EISDIR:
+      causa = "é uma pasta, não um arquivo";
+      break;
+    case kNaoComum:
+      causa = "não é um arquivo comum";
+      break;
+    default:
+      causa = std::generic_category().message(erro);
+      break;
   }
   throw std::runtime_error("Não foi possível ler o arquivo " + nome + ": " + causa);
 }
@@ -61,7 +69,7 @@ std::FILE *AbreLeiaute() {
 #else
   const int fd = open(NomeLeiaute, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FalhaArquivo(errno);
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int e = errno;
     close(fd);
@@ -109,7 +117,9 @@ int16_t TamanhoLeiaute() {
 
 LeitorLeiaute::LeitorLeiaute() : arquivo_(AbreLeiaute()) {}
 
-LeitorLeiaute::~LeitorLeiaute() { Fecha(); }
+LeitorLeiaute::~LeitorLeiaute() {
+  Fecha();
+}
 
 void LeitorLeiaute::Fecha() {
   if (arquivo_ != nullptr) {
@@ -127,8 +137,7 @@ int LeitorLeiaute::Byte() {
 
 template <typename PorByte>
 bool LeitorLeiaute::Percorre(PorByte porByte) {
-  if (arquivo_ == nullptr)
-    throw std::logic_error("LeitorLeiaute usado depois de Fecha");
+  if (arquivo_ == nullptr) throw std::logic_error("LeitorLeiaute usado depois de Fecha");
 
   int c = Byte();
   if (c == EOF) return false;

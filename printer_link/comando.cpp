@@ -24,8 +24,7 @@ int16_t EnviaComando(std::u16string Linha) {
   // must neither stop the load run nor reach the operator as a crash. Only these steps do it.
   try {
     const size_t tamanho = Linha.size() + kTamanhoPrefixo;
-    if (tamanho > INT16_MAX)
-      throw std::overflow_error("comando longo demais para o ECF");
+    if (tamanho > INT16_MAX) throw std::overflow_error("comando longo demais para o ECF");
     ultimo = ecf::ECFWriteSerial(kPrefixo + Linha, static_cast<int16_t>(tamanho), kTipo);
   } catch (const std::exception &) {
     // A write that cannot be made stores no result; the reads follow all the same.

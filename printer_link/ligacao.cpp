@@ -18,7 +18,9 @@ namespace {
 #ifdef _WIN32
 using Modulo = HMODULE;
 
-std::string UltimoErro() { return "código " + std::to_string(GetLastError()); }
+std::string UltimoErro() {
+  return "código " + std::to_string(GetLastError());
+}
 
 Modulo Abre() {
   // The default search without the current directory.
@@ -38,7 +40,9 @@ std::string UltimoErro() {
 // dlopen by bare name searches LD_LIBRARY_PATH, the RUNPATH of the object that calls it (this
 // code is linked into the executable, whose RUNPATH is $ORIGIN/../lib/leiaute-cheque) and the
 // system's folders; the current directory is not among them.
-Modulo Abre() { return dlopen(NomeBiblioteca(), RTLD_NOW | RTLD_LOCAL); }
+Modulo Abre() {
+  return dlopen(NomeBiblioteca(), RTLD_NOW | RTLD_LOCAL);
+}
 void *Simbolo(Modulo m, const char *nome) {
   dlerror();
   return dlsym(m, nome);
@@ -94,10 +98,11 @@ int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4,
   return f(porta, velocidade, p3, p4, p5, ParaTexto8(tipo).c_str());
 }
 
-int16_t ECFCloseSerial() { return Funcao(fecha, "ECFCloseSerial")(); }
+int16_t ECFCloseSerial() {
+  return Funcao(fecha, "ECFCloseSerial")();
+}
 
-int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho,
-                       const std::u16string &tipo) {
+int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo) {
   auto f = Funcao(escreve, "ECFWriteSerial");
   return f(ParaTexto8(quadro).c_str(), tamanho, ParaTexto8(tipo).c_str());
 }

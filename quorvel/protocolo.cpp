@@ -6,7 +6,8 @@ uint8_t Verificacao(std::string_view bytes) {
   uint8_t crc = 0;
   for (unsigned char b : bytes) {
     crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    for (int i = 0; i < 8; ++i)
+      crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
   }
   return crc;
 }
@@ -27,9 +28,13 @@ std::string Monta(uint8_t tipo, uint8_t seq, std::string_view dados) {
 
 namespace {
 
-bool TipoConhecido(uint8_t t) { return t == kComando || t == kAceite || t == kRecusa; }
+bool TipoConhecido(uint8_t t) {
+  return t == kComando || t == kAceite || t == kRecusa;
+}
 
-uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+uint8_t Byte(std::string_view s, size_t i) {
+  return static_cast<uint8_t>(s[i]);
+}
 
 // Garbage runs up to the next byte that could start a frame (never less than one byte).
 Analise Lixo(std::string_view entrada) {

@@ -10,12 +10,12 @@
 
 namespace quorvel {
 
-constexpr uint8_t kInicio = 0x02;        // first byte of every frame
-constexpr uint8_t kComando = 'C';        // host to printer: one command
-constexpr uint8_t kAceite = 0x06;        // printer to host: command acknowledged
-constexpr uint8_t kRecusa = 0x15;        // printer to host: command refused
-constexpr size_t kCabecalho = 5;         // start, kind, sequence, length (2 bytes, big-endian)
-constexpr size_t kMaxDados = 32767;      // the largest length a caller can hand the library
+constexpr uint8_t kInicio = 0x02;    // first byte of every frame
+constexpr uint8_t kComando = 'C';    // host to printer: one command
+constexpr uint8_t kAceite = 0x06;    // printer to host: command acknowledged
+constexpr uint8_t kRecusa = 0x15;    // printer to host: command refused
+constexpr size_t kCabecalho = 5;     // start, kind, sequence, length (2 bytes, big-endian)
+constexpr size_t kMaxDados = 32767;  // the largest length a caller can hand the library
 constexpr size_t kMaxQuadro = kCabecalho + kMaxDados + 1;
 
 // CRC-8 (polynomial 0x07, initial value 0) of `bytes`.

@@ -35,16 +35,24 @@ struct Ligacao {
 
 Ligacao ligacao;
 
-bool TipoSerial(const char *tipo) { return tipo != nullptr && strcasecmp(tipo, "serial") == 0; }
+bool TipoSerial(const char *tipo) {
+  return tipo != nullptr && strcasecmp(tipo, "serial") == 0;
+}
 
 speed_t Velocidade(int32_t v) {
   switch (v) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
   }
 }
 
@@ -56,10 +64,20 @@ std::string Dispositivo(int32_t porta) {
 
 int16_t ErroAbertura(int e) {
   switch (e) {
-    case ENOENT: case ENODEV: case ENXIO: case ENOTDIR: return QUORVEL_SEM_DISPOSITIVO;
-    case EBUSY: case EWOULDBLOCK: return QUORVEL_OCUPADO;
-    case EACCES: case EPERM: case EROFS: return QUORVEL_SEM_PERMISSAO;
-    default: return QUORVEL_NAO_SERIAL;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return QUORVEL_SEM_DISPOSITIVO;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return QUORVEL_OCUPADO;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return QUORVEL_SEM_PERMISSAO;
+    default:
+      return QUORVEL_NAO_SERIAL;
   }
 }
 
@@ -156,13 +174,13 @@ QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tama
   tcflush(ligacao.fd, TCIFLUSH);
   ligacao.entrada.clear();
   ligacao.aguardando = false;
-  const std::string q =
-      quorvel::Monta(quorvel::kComando, ++ligacao.seq,
-                     std::string_view(quadro, static_cast<size_t>(tamanho)));
+  const std::string q = quorvel::Monta(quorvel::kComando, ++ligacao.seq,
+                                       std::string_view(quadro, static_cast<size_t>(tamanho)));
 
   // Bounded by twice the frame's own time on the line, plus the read bound.
   const auto tempoLinha = std::chrono::microseconds(q.size() * 10 * 1'000'000 / ligacao.velocidade);
-  const auto limite = Relogio::now() + 2 * tempoLinha + std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
+  const auto limite =
+      Relogio::now() + 2 * tempoLinha + std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
   size_t enviados = 0;
   while (enviados < q.size()) {
     const ssize_t n = write(ligacao.fd, q.data() + enviados, q.size() - enviados);
@@ -190,8 +208,10 @@ QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, 
     // Nothing is owed: look once, without waiting, only to report a hung-up line.
     const int ev = Espera(POLLIN, Relogio::now());
     int16_t r = QUORVEL_OK;
-    if (ev < 0 || ev & (POLLERR | POLLNVAL)) r = QUORVEL_ERRO_ES;
-    else if (ev & (POLLIN | POLLHUP)) r = Recebe();
+    if (ev < 0 || ev & (POLLERR | POLLNVAL))
+      r = QUORVEL_ERRO_ES;
+    else if (ev & (POLLIN | POLLHUP))
+      r = Recebe();
     ligacao.entrada.clear();
     return r;
   }

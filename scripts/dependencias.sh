@@ -23,3 +23,5 @@ PACOTES_PACOTE=(dpkg-dev file)
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
+# Static analysis.
+PACOTES_ANALISE=(clang-format clang-tidy cppcheck)

@@ -6,7 +6,7 @@ namespace simulador {
 
 namespace {
 
-constexpr std::string_view kGrava = "*38|";    // command 38: keep this layout
+constexpr std::string_view kGrava = "*38|";     // command 38: keep this layout
 constexpr std::string_view kConsulta = "?38|";  // the simulator's own: give back a bank's layout
 
 std::string Aceite(unsigned char seq, std::string_view dados) {
@@ -97,7 +97,8 @@ Acao Impressora::Responde(unsigned char seq, const std::string &dados) {
 
   acao.registro = LinhaRegistro(dados);
   if (config_.falha == Falha::Silencio) acao.resposta.clear();
-  if (config_.falha == Falha::Quebra) acao.resposta.back() = static_cast<char>(acao.resposta.back() ^ 0xFF);
+  if (config_.falha == Falha::Quebra)
+    acao.resposta.back() = static_cast<char>(acao.resposta.back() ^ 0xFF);
   return acao;
 }
 

@@ -14,7 +14,7 @@ enum class Falha { Nenhuma, Silencio, Recusa, Quebra, Desliga, SilencioApos };
 
 struct Config {
   Falha falha = Falha::Nenhuma;
-  unsigned desligaApos = 0;  // Desliga: commands served before the line is dropped
+  unsigned desligaApos = 0;   // Desliga: commands served before the line is dropped
   unsigned silenciaApos = 0;  // SilencioApos: commands answered before the printer goes mute
 };
 

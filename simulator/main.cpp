@@ -44,7 +44,9 @@ constexpr auto kSilencioParcial = 1s;
 constexpr auto kEsperaLinha = 50ms;
 
 volatile sig_atomic_t terminar = 0;
-void AoSinal(int) { terminar = 1; }
+void AoSinal(int) {
+  terminar = 1;
+}
 
 struct Opcoes {
   bool pty = false;
@@ -56,10 +58,11 @@ struct Opcoes {
 };
 
 [[noreturn]] void Uso(const std::string &erro) {
-  std::fprintf(stderr,
-               "simulador-ecf: %s\nuso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] "
-               "[--baud N] [--delay MS] [--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n",
-               erro.c_str());
+  std::fprintf(
+      stderr,
+      "simulador-ecf: %s\nuso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] "
+      "[--baud N] [--delay MS] [--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n",
+      erro.c_str());
   std::exit(2);
 }
 
@@ -137,12 +140,18 @@ bool Cru(int fd, speed_t velocidade) {
 
 speed_t Velocidade(long baud) {
   switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
   }
 }
 
@@ -200,7 +209,9 @@ struct Agendado {
 class Servidor {
  public:
   Servidor(const Opcoes &o, Linha linha, int registro)
-      : impressora_(o.config), linha_(std::move(linha)), registro_(registro),
+      : impressora_(o.config),
+        linha_(std::move(linha)),
+        registro_(registro),
         atraso_(std::chrono::milliseconds(o.atrasoMs)),
         // With --pty, --baud paces in software; a serial port is paced by the line itself.
         porByte_(o.pty && o.baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / o.baud)
@@ -232,8 +243,8 @@ class Servidor {
         return;
       }
       if (a.resposta.empty()) continue;
-      const Instante pronta = std::max(saidaLivre_, quando + atraso_) +
-                              porByte_ * static_cast<long>(a.resposta.size());
+      const Instante pronta =
+          std::max(saidaLivre_, quando + atraso_) + porByte_ * static_cast<long>(a.resposta.size());
       saidaLivre_ = pronta;
       saidas_.push_back({pronta, std::move(a.resposta)});
     }
@@ -306,8 +317,7 @@ class Servidor {
         const bool cabe = adiante <= agora;
         if (!cabe) cedo(adiante);
         p.fd = linha_.fd;
-        p.events = static_cast<short>((cabe ? POLLIN : 0) |
-                                      (pendente_.empty() ? 0 : POLLOUT));
+        p.events = static_cast<short>((cabe ? POLLIN : 0) | (pendente_.empty() ? 0 : POLLOUT));
       }
     }
     timespec ts{};
@@ -320,8 +330,10 @@ class Servidor {
     sigemptyset(&livre);
     const int r = ppoll(&p, 1, prazo ? &ts : nullptr, &livre);
     if (r <= 0) return;  // timeout, or a signal (EINTR): the loop looks at both
-    if (p.revents & POLLIN) Le(Relogio::now());
-    else if (p.revents & (POLLHUP | POLLERR)) linhaMuda_ = true;
+    if (p.revents & POLLIN)
+      Le(Relogio::now());
+    else if (p.revents & (POLLHUP | POLLERR))
+      linhaMuda_ = true;
     if (p.revents & POLLNVAL) Falhou("linha");
   }
 
@@ -330,8 +342,8 @@ class Servidor {
   int registro_;
   std::chrono::nanoseconds atraso_;
   std::chrono::nanoseconds porByte_;
-  std::deque<Agendado> saidas_;    // answers, sent when their line time is over
-  std::string pendente_;           // answer bytes due and not yet taken by the line
+  std::deque<Agendado> saidas_;  // answers, sent when their line time is over
+  std::string pendente_;         // answer bytes due and not yet taken by the line
   Instante entradaLivre_{};
   Instante saidaLivre_{};
   Instante ultimaChegada_{};
@@ -351,7 +363,7 @@ int main(int argc, char **argv) {
   sigaddset(&bloqueados, SIGTERM);
   sigaddset(&bloqueados, SIGINT);
   sigprocmask(SIG_BLOCK, &bloqueados, nullptr);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = AoSinal;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);

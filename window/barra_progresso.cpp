@@ -6,11 +6,15 @@
 
 namespace {
 
-std::string Numero(float v) { return QString::number(v).toStdString(); }
+std::string Numero(float v) {
+  return QString::number(v).toStdString();
+}
 
 }  // namespace
 
-BarraProgresso::BarraProgresso(QWidget *pai) : QProgressBar(pai) { Mostra(); }
+BarraProgresso::BarraProgresso(QWidget *pai) : QProgressBar(pai) {
+  Mostra();
+}
 
 void BarraProgresso::DefineMax(float maximo) {
   if (!std::isfinite(maximo) || maximo < 0.0f)

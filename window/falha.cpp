@@ -3,7 +3,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
-QString TituloAplicacao() { return QStringLiteral("Alteração dos Leiautes de Cheque"); }
+QString TituloAplicacao() {
+  return QStringLiteral("Alteração dos Leiautes de Cheque");
+}
 
 void RelataFalha(QWidget *janela, const std::exception &falha) {
   // A hidden window (a failure during start-up) is no useful parent: the box stands alone.

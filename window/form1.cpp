@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QFont>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,14 +78,21 @@ struct Escolha {
 };
 
 const Escolha kEscolhas[] = {
-    {"Opt_Com1", &Form1::PortaSerial, 1},          {"Opt_Com2", &Form1::PortaSerial, 2},
-    {"Opt_Com3", &Form1::PortaSerial, 3},          {"Opt_Com4", &Form1::PortaSerial, 4},
-    {"Opt_Com5", &Form1::PortaSerial, 5},          {"Opt_Velo_1", &Form1::VelocidadeSerial, 9600},
-    {"Opt_Velo_2", &Form1::VelocidadeSerial, 19200}, {"Opt_Velo_3", &Form1::VelocidadeSerial, 38400},
-    {"Opt_Velo_4", &Form1::VelocidadeSerial, 57600}, {"Opt_Velo_5", &Form1::VelocidadeSerial, 115200},
+    {"Opt_Com1", &Form1::PortaSerial, 1},
+    {"Opt_Com2", &Form1::PortaSerial, 2},
+    {"Opt_Com3", &Form1::PortaSerial, 3},
+    {"Opt_Com4", &Form1::PortaSerial, 4},
+    {"Opt_Com5", &Form1::PortaSerial, 5},
+    {"Opt_Velo_1", &Form1::VelocidadeSerial, 9600},
+    {"Opt_Velo_2", &Form1::VelocidadeSerial, 19200},
+    {"Opt_Velo_3", &Form1::VelocidadeSerial, 38400},
+    {"Opt_Velo_4", &Form1::VelocidadeSerial, 57600},
+    {"Opt_Velo_5", &Form1::VelocidadeSerial, 115200},
 };
 
-QString Q(const std::u16string &texto) { return QString::fromStdU16String(texto); }
+QString Q(const std::u16string &texto) {
+  return QString::fromStdU16String(texto);
+}
 
 }  // namespace
 
@@ -205,8 +212,8 @@ void Form1::LigaEventos() {
     void (Form1::*tratador)();
   };
   const Evento eventos[] = {
-      {"Cmd_Abre", &Form1::Cmd_Abre_Click},       {"Cmd_Fecha", &Form1::Cmd_Fecha_Click},
-      {"Cmd_Enviar", &Form1::Cmd_Enviar_Click},   {"Opt_Parcial", &Form1::Opt_Parcial_Click},
+      {"Cmd_Abre", &Form1::Cmd_Abre_Click},     {"Cmd_Fecha", &Form1::Cmd_Fecha_Click},
+      {"Cmd_Enviar", &Form1::Cmd_Enviar_Click}, {"Opt_Parcial", &Form1::Opt_Parcial_Click},
       {"Opt_Total", &Form1::Opt_Total_Click},
   };
   for (const auto &e : eventos) {
@@ -228,9 +235,10 @@ bool Form1::Carrega() {
 void Form1::Form_Load() {
   DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada");
   for (const auto &codigo : CodigosBanco()) AddItemBanco(codigo);
-  MsgBox(u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
-         u"Leiaute do CHEQUE!!!",
-         vista::Icone::Informacao, u"Leiaute de Cheque");
+  MsgBox(
+      u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
+      u"Leiaute do CHEQUE!!!",
+      vista::Icone::Informacao, u"Leiaute de Cheque");
 }
 
 void Form1::Form_Unload() {
@@ -304,10 +312,18 @@ void Form1::DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) {
 void Form1::DefineEnabled(vista::Controle controle, bool habilitado) {
   QWidget *w = nullptr;
   switch (controle) {
-    case vista::Controle::Opt_Parcial: w = Opt_Parcial_; break;
-    case vista::Controle::Opt_Total: w = Opt_Total_; break;
-    case vista::Controle::Cmd_Enviar: w = Cmd_Enviar_; break;
-    case vista::Controle::Combo_Banco: w = Combo_Banco_; break;
+    case vista::Controle::Opt_Parcial:
+      w = Opt_Parcial_;
+      break;
+    case vista::Controle::Opt_Total:
+      w = Opt_Total_;
+      break;
+    case vista::Controle::Cmd_Enviar:
+      w = Cmd_Enviar_;
+      break;
+    case vista::Controle::Combo_Banco:
+      w = Combo_Banco_;
+      break;
   }
   w->setEnabled(habilitado);
 }
@@ -316,7 +332,9 @@ bool Form1::LeValue(vista::Opcao opcao) {
   return (opcao == vista::Opcao::Opt_Total ? Opt_Total_ : Opt_Parcial_)->isChecked();
 }
 
-std::u16string Form1::LeTextoBanco() { return Combo_Banco_->currentText().toStdU16String(); }
+std::u16string Form1::LeTextoBanco() {
+  return Combo_Banco_->currentText().toStdU16String();
+}
 
 void Form1::AddItemBanco(const std::u16string &texto) {
   // QComboBox selects the first entry added to an empty list, which would put it in the edit
@@ -344,9 +362,15 @@ void Form1::MsgBox(const std::u16string &texto, vista::Icone icone,
                    const std::optional<std::u16string> &titulo) {
   QMessageBox::Icon i = QMessageBox::Information;
   switch (icone) {
-    case vista::Icone::Critico: i = QMessageBox::Critical; break;
-    case vista::Icone::Exclamacao: i = QMessageBox::Warning; break;
-    case vista::Icone::Informacao: i = QMessageBox::Information; break;
+    case vista::Icone::Critico:
+      i = QMessageBox::Critical;
+      break;
+    case vista::Icone::Exclamacao:
+      i = QMessageBox::Warning;
+      break;
+    case vista::Icone::Informacao:
+      i = QMessageBox::Information;
+      break;
   }
   QMessageBox caixa(i, titulo ? Q(*titulo) : TituloAplicacao(), Q(texto), QMessageBox::Ok,
                     isVisible() ? this : nullptr);

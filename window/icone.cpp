@@ -4,4 +4,6 @@
 
 #include "window/icone.xpm"
 
-QIcon IconePrograma() { return QIcon(QPixmap(icone_xpm)); }
+QIcon IconePrograma() {
+  return QIcon(QPixmap(icone_xpm));
+}

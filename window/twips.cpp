@@ -2,4 +2,6 @@
 
 #include <cmath>
 
-int TwipsParaPixels(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+int TwipsParaPixels(int twips) {
+  return static_cast<int>(std::lround(twips / 15.0));
+}

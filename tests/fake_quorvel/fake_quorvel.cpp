@@ -21,7 +21,9 @@ int16_t Proximo(const std::string &funcao, int16_t padrao) {
 
 }  // namespace
 
-extern "C" QUORVEL_API fake::Estado *fake_quorvel_estado() { return &estado; }
+extern "C" QUORVEL_API fake::Estado *fake_quorvel_estado() {
+  return &estado;
+}
 
 extern "C" {
 
@@ -48,8 +50,7 @@ QUORVEL_API int16_t ECFWriteSerial(const char *quadro, int16_t tamanho, const ch
 #ifndef FAKE_SEM_READ
 QUORVEL_API int16_t ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
-  estado.chamadas.push_back(
-      {"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
+  estado.chamadas.push_back({"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
   if (!estado.respostas.empty()) {
     const std::string r = estado.respostas.front();
     estado.respostas.pop_front();

@@ -14,7 +14,7 @@
 namespace fake {
 
 struct Chamada {
-  std::string funcao;            // "ECFOpenSerial", "ECFCloseSerial", "ECFWriteSerial", "ECFReadSerial"
+  std::string funcao;  // "ECFOpenSerial", "ECFCloseSerial", "ECFWriteSerial", "ECFReadSerial"
   std::vector<int32_t> numeros;  // open: porta, velocidade, p3, p4, p5; write and read: tamanho
   std::string bytes;             // write: the frame's first `tamanho` bytes; read: the whole
                                  // buffer as the read received it (`tamanho` bytes)

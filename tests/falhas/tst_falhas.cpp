@@ -30,9 +30,14 @@ void Estraga(Estrago e) {
   apoio::Pasta::ApagaLeiaute();
   std::filesystem::remove("LEIAUTE.TXT");  // a folder or a link, which QFile::remove leaves
   switch (e) {
-    case Estrago::Remove: break;
-    case Estrago::Pasta: std::filesystem::create_directory("LEIAUTE.TXT"); break;
-    case Estrago::LinkEmLaco: std::filesystem::create_symlink("LEIAUTE.TXT", "LEIAUTE.TXT"); break;
+    case Estrago::Remove:
+      break;
+    case Estrago::Pasta:
+      std::filesystem::create_directory("LEIAUTE.TXT");
+      break;
+    case Estrago::LinkEmLaco:
+      std::filesystem::create_symlink("LEIAUTE.TXT", "LEIAUTE.TXT");
+      break;
     case Estrago::Fifo:
       if (mkfifo("LEIAUTE.TXT", 0644) != 0) qFatal("mkfifo failed");
       break;
@@ -99,16 +104,15 @@ void TstFalhas::impressoraFalhaNaCargaTotal_data() {
       << QStringList{"--fault", "silent-after:2"}
       << QStringLiteral("O ECF não confirmou 3 de 5 comandos!!!") << aviso << kQuadros << 3;
   // Hangs up when the third frame arrives: the first two arrived, nothing after them.
-  QTest::newRow("linha desliga no meio")
-      << QStringList{"--fault", "hangup-after:2"}
-      << QStringLiteral("O ECF não confirmou 3 de 5 comandos!!!") << aviso
-      << kQuadros.mid(0, 2) << 0;
+  QTest::newRow("linha desliga no meio") << QStringList{"--fault", "hangup-after:2"}
+                                         << QStringLiteral("O ECF não confirmou 3 de 5 comandos!!!")
+                                         << aviso << kQuadros.mid(0, 2) << 0;
   QTest::newRow("recusa todos") << QStringList{"--fault", "refuse"}
-                                << QStringLiteral("O ECF não confirmou 5 de 5 comandos!!!")
-                                << aviso << QStringList{} << 0;
-  QTest::newRow("respostas quebradas") << QStringList{"--fault", "garble"}
-                                       << QStringLiteral("O ECF não confirmou 5 de 5 comandos!!!")
-                                       << aviso << kQuadros << 0;
+                                << QStringLiteral("O ECF não confirmou 5 de 5 comandos!!!") << aviso
+                                << QStringList{} << 0;
+  QTest::newRow("respostas quebradas")
+      << QStringList{"--fault", "garble"}
+      << QStringLiteral("O ECF não confirmou 5 de 5 comandos!!!") << aviso << kQuadros << 0;
 }
 
 void TstFalhas::impressoraFalhaNaCargaTotal() {
@@ -156,12 +160,13 @@ void TstFalhas::impressoraFalhaNaCargaTotal() {
 void TstFalhas::arquivoFalhaNoInicio_data() {
   QTest::addColumn<Estrago>("estrago");
   QTest::addColumn<QString>("mensagem");
-  QTest::newRow("ausente") << Estrago::Remove << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT");
+  QTest::newRow("ausente") << Estrago::Remove
+                           << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT");
   QTest::newRow("pasta com o nome") << Estrago::Pasta << kNaoLe + "é uma pasta, não um arquivo";
   // Tests run as root, whom permissions do not stop: a link to itself cannot be read by anyone.
-  QTest::newRow("ilegivel")
-      << Estrago::LinkEmLaco
-      << kNaoLe + QString::fromStdString(std::generic_category().message(ELOOP));
+  QTest::newRow("ilegivel") << Estrago::LinkEmLaco
+                            << kNaoLe +
+                                   QString::fromStdString(std::generic_category().message(ELOOP));
   // Would block the start-up for good if it were opened as a file.
   QTest::newRow("fifo") << Estrago::Fifo << kNaoLe + "não é um arquivo comum";
 }
@@ -174,7 +179,7 @@ void TstFalhas::arquivoFalhaNoInicio() {
   Estraga(estrago);
 
   apoio::Captura captura;
-  QCOMPARE(Executa(), 1);  // the program's own start-up path
+  QCOMPARE(Executa(), 1);                // the program's own start-up path
   QCOMPARE(captura.caixas().size(), 1);  // the failure, and no reminder after it
   const Caixa c = captura.caixas().front();
   QCOMPARE(c.texto, mensagem);
@@ -192,9 +197,11 @@ void TstFalhas::arquivoFalhaDepoisDoInicio_data() {
       << Estrago::Remove << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT");
   QTest::newRow("cresceu alem de 32767 bytes")
       << Estrago::Cresce
-      << QStringLiteral("Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes, acima do limite de "
-                        "32767 bytes");
-  QTest::newRow("trocado por uma pasta") << Estrago::Pasta << kNaoLe + "é uma pasta, não um arquivo";
+      << QStringLiteral(
+             "Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes, acima do limite de "
+             "32767 bytes");
+  QTest::newRow("trocado por uma pasta")
+      << Estrago::Pasta << kNaoLe + "é uma pasta, não um arquivo";
   QTest::newRow("trocado por um fifo") << Estrago::Fifo << kNaoLe + "não é um arquivo comum";
 }
 

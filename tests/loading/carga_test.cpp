@@ -69,7 +69,9 @@ struct CasoCarga {
 };
 
 // Parameters print as their names, not as bytes.
-void PrintTo(const CasoCarga &caso, std::ostream *os) { *os << caso.nome; }
+void PrintTo(const CasoCarga &caso, std::ostream *os) {
+  *os << caso.nome;
+}
 
 class Sequencia : public Carga, public ::testing::WithParamInterface<CasoCarga> {};
 
@@ -90,30 +92,48 @@ const std::string k100 =
 // Spaces, a blank line, a one-character line and a tab: 21 bytes.
 const std::string kMisto = "  001 A  \r\n\r\n7\r\n\t12 B";
 // A code in bytes 0x80-0xFF and a layout that must reach the printer byte for byte.
-const std::string kAlto = "\xC7\xE7\x80 \xA0" "Altera\xE7\xE3o\x81 \r";
+const std::string kAlto =
+    "\xC7\xE7\x80 \xA0"
+    "Altera\xE7\xE3o\x81 \r";
 
 const std::vector<CasoCarga> kTotais = {
-    {"duzentos_bytes_quatro_linhas", k200, u"Total", u"",
+    {"duzentos_bytes_quatro_linhas",
+     k200,
+     u"Total",
+     u"",
      {Max(200, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(130, 4),
       Banco(u"003", 4), Value(195, 6), Banco(u"004", 6), Value(200, 8),
       Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
      {"*38|" + LinhaDe("001", 48), "*38|" + LinhaDe("002", 48), "*38|" + LinhaDe("003", 48),
       "*38|" + LinhaDe("004", 48)}},
-    {"cem_bytes_tres_linhas", k100, u"Total", u"",
+    {"cem_bytes_tres_linhas",
+     k100,
+     u"Total",
+     u"",
      {Max(100, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(100, 4),
       Banco(u"003", 4), Value(100, 6), Msg(kConcluida, Icone::Informacao, std::nullopt, 6)},
      {"*38|" + LinhaDe("001", 31), "*38|" + LinhaDe("002", 31), "*38|" + LinhaDe("003", 34)}},
     // Blank lines are sent too, as empty layouts; spaces reach neither label nor printer.
-    {"linhas_aparadas_vazias_e_curtas", kMisto, u"Total", u"",
+    {"linhas_aparadas_vazias_e_curtas",
+     kMisto,
+     u"Total",
+     u"",
      {Max(21, 0), Banco(u"001", 0), Value(21, 2), Banco(u"", 2), Value(21, 4), Banco(u"7", 4),
       Value(21, 6), Banco(u"\t12", 6), Value(21, 8),
       Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
      {"*38|001 A", "*38|", "*38|7", "*38|\t12 B"}},
-    {"bytes_altos", kAlto, u"Total", u"",
+    {"bytes_altos",
+     kAlto,
+     u"Total",
+     u"",
      {Max(17, 0), Banco(u"Çç€", 0), Value(17, 2),
       Msg(kConcluida, Icone::Informacao, std::nullopt, 2)},
-     {"*38|\xC7\xE7\x80 \xA0" "Altera\xE7\xE3o\x81"}},
-    {"arquivo_vazio", "", u"Total", u"",
+     {"*38|\xC7\xE7\x80 \xA0"
+      "Altera\xE7\xE3o\x81"}},
+    {"arquivo_vazio",
+     "",
+     u"Total",
+     u"",
      {Max(0, 0), Msg(kConcluida, Icone::Informacao, std::nullopt, 0)},
      {}},
 };
@@ -126,42 +146,84 @@ INSTANTIATE_TEST_SUITE_P(Total, Sequencia, ::testing::ValuesIn(kTotais),
 const std::string kInicioMil =
     "001 A\r\n  002 B  \r\n002 C\r\n70 D\r\n7\r\n123 E\r\n12\r\n002 F\r\n";
 const std::string kUltimaMil = LinhaDe("999", 1000 - kInicioMil.size());
-std::string Mil() { return kInicioMil + kUltimaMil; }
+std::string Mil() {
+  return kInicioMil + kUltimaMil;
+}
 
 std::vector<Operacao> Achou(std::u16string banco, float n, float quarto, float terco) {
-  return {Max(n, 0),     Value(quarto, 0), Banco(banco, 0),
-          Value(terco, 0), Value(n, 2),    Msg(kConcluida, Icone::Informacao, std::nullopt, 2)};
+  return {Max(n, 0),       Value(quarto, 0), Banco(banco, 0),
+          Value(terco, 0), Value(n, 2),      Msg(kConcluida, Icone::Informacao, std::nullopt, 2)};
 }
 
 const std::vector<Operacao> kNenhum = {Max(1000, 0),
                                        Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)};
 
 const std::vector<CasoCarga> kParciais = {
-    {"banco_longo_so_a_primeira", Mil(), u"Parcial", u"002 - Banco Dois",
-     Achou(u"002 - Banco Dois", 1000, 250, 333.33334f), {"*38|002 B"}},
-    {"banco_de_um_caractere", Mil(), u"Parcial", u"7", Achou(u"7", 1000, 250, 333.33334f),
+    {"banco_longo_so_a_primeira",
+     Mil(),
+     u"Parcial",
+     u"002 - Banco Dois",
+     Achou(u"002 - Banco Dois", 1000, 250, 333.33334f),
+     {"*38|002 B"}},
+    {"banco_de_um_caractere",
+     Mil(),
+     u"Parcial",
+     u"7",
+     Achou(u"7", 1000, 250, 333.33334f),
      {"*38|7"}},
-    {"banco_de_dois_caracteres", Mil(), u"Parcial", u"12", Achou(u"12", 1000, 250, 333.33334f),
+    {"banco_de_dois_caracteres",
+     Mil(),
+     u"Parcial",
+     u"12",
+     Achou(u"12", 1000, 250, 333.33334f),
      {"*38|12"}},
-    {"codigo_com_espaco", Mil(), u"Parcial", u"70 D", Achou(u"70 D", 1000, 250, 333.33334f),
+    {"codigo_com_espaco",
+     Mil(),
+     u"Parcial",
+     u"70 D",
+     Achou(u"70 D", 1000, 250, 333.33334f),
      {"*38|70 D"}},
-    {"ultima_linha", Mil(), u"Parcial", u"999", Achou(u"999", 1000, 250, 333.33334f),
+    {"ultima_linha",
+     Mil(),
+     u"Parcial",
+     u"999",
+     Achou(u"999", 1000, 250, 333.33334f),
      {"*38|" + kUltimaMil}},
-    {"novecentos_e_noventa_e_nove_bytes", Mil().substr(1), u"Parcial", u"01 ",
-     Achou(u"01 ", 999, 249.75f, 333), {"*38|01 A"}},
+    {"novecentos_e_noventa_e_nove_bytes",
+     Mil().substr(1),
+     u"Parcial",
+     u"01 ",
+     Achou(u"01 ", 999, 249.75f, 333),
+     {"*38|01 A"}},
     // Any type but exactly "Total" is a partial load.
-    {"total_minusculo", Mil(), u"total", u"001", Achou(u"001", 1000, 250, 333.33334f),
+    {"total_minusculo",
+     Mil(),
+     u"total",
+     u"001",
+     Achou(u"001", 1000, 250, 333.33334f),
      {"*38|001 A"}},
-    {"total_maiusculo", Mil(), u"TOTAL", u"001", Achou(u"001", 1000, 250, 333.33334f),
+    {"total_maiusculo",
+     Mil(),
+     u"TOTAL",
+     u"001",
+     Achou(u"001", 1000, 250, 333.33334f),
      {"*38|001 A"}},
-    {"total_com_espaco", Mil(), u"Total ", u"001", Achou(u"001", 1000, 250, 333.33334f),
+    {"total_com_espaco",
+     Mil(),
+     u"Total ",
+     u"001",
+     Achou(u"001", 1000, 250, 333.33334f),
      {"*38|001 A"}},
     {"tipo_vazio", Mil(), u"", u"001", Achou(u"001", 1000, 250, 333.33334f), {"*38|001 A"}},
     {"nenhum_banco", Mil(), u"Parcial", u"555", kNenhum, {}},
     {"dois_caracteres_sem_linha_igual", Mil(), u"Parcial", u"00", kNenhum, {}},
     {"caixa_diferente", "abc A\r\n" + Mil().substr(7), u"Parcial", u"ABC", kNenhum, {}},
-    {"arquivo_vazio", "", u"Parcial", u"001",
-     {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)}, {}},
+    {"arquivo_vazio",
+     "",
+     u"Parcial",
+     u"001",
+     {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parcial, Sequencia, ::testing::ValuesIn(kParciais),
@@ -179,7 +241,9 @@ struct CasoFim {
   Icone icone;
 };
 
-void PrintTo(const CasoFim &caso, std::ostream *os) { *os << caso.nome; }
+void PrintTo(const CasoFim &caso, std::ostream *os) {
+  *os << caso.nome;
+}
 
 class Fim : public Carga, public ::testing::WithParamInterface<CasoFim> {};
 
@@ -216,23 +280,71 @@ std::vector<int16_t> Junta(std::vector<int16_t> a, const std::vector<int16_t> &b
 const std::vector<CasoFim> kFins = {
     {"todos_confirmados", Linhas(3), u"Total", u"", {}, {}, 3, kConcluida, Icone::Informacao},
     // The first command never answered (eleven zeros), the second refused.
-    {"dois_de_tres", Linhas(3), u"Total", u"", {}, Junta(kOnzeZeros, {-1}), 3,
-     u"O ECF não confirmou 2 de 3 comandos!!!", Icone::Exclamacao},
-    {"dez_de_doze", Linhas(12), u"Total", u"", {}, std::vector<int16_t>(10, -4), 12,
-     u"O ECF não confirmou 10 de 12 comandos!!!", Icone::Exclamacao},
+    {"dois_de_tres",
+     Linhas(3),
+     u"Total",
+     u"",
+     {},
+     Junta(kOnzeZeros, {-1}),
+     3,
+     u"O ECF não confirmou 2 de 3 comandos!!!",
+     Icone::Exclamacao},
+    {"dez_de_doze",
+     Linhas(12),
+     u"Total",
+     u"",
+     {},
+     std::vector<int16_t>(10, -4),
+     12,
+     u"O ECF não confirmou 10 de 12 comandos!!!",
+     Icone::Exclamacao},
     // Only the last read counts: a failed write answered by the printer is confirmed...
-    {"escrita_negativa_leitura_positiva", Linhas(1), u"Total", u"", {-5}, {1}, 1, kConcluida,
+    {"escrita_negativa_leitura_positiva",
+     Linhas(1),
+     u"Total",
+     u"",
+     {-5},
+     {1},
+     1,
+     kConcluida,
      Icone::Informacao},
-    {"confirmado_na_terceira_leitura", Linhas(1), u"Total", u"", {}, {0, 0, 3}, 1, kConcluida,
+    {"confirmado_na_terceira_leitura",
+     Linhas(1),
+     u"Total",
+     u"",
+     {},
+     {0, 0, 3},
+     1,
+     kConcluida,
      Icone::Informacao},
     // ...and a written command that the printer never answered is not.
-    {"escrita_positiva_sem_resposta", Linhas(1), u"Total", u"", {5}, kOnzeZeros, 1,
-     u"O ECF não confirmou 1 de 1 comandos!!!", Icone::Exclamacao},
-    {"parcial_recusado", Linhas(3), u"Parcial", u"001", {}, {-2}, 1,
-     u"O ECF não confirmou 1 de 1 comandos!!!", Icone::Exclamacao},
-    {"parcial_confirmado", Linhas(3), u"Parcial", u"001", {}, {}, 1, kConcluida,
-     Icone::Informacao},
-    {"parcial_sem_banco", Linhas(3), u"Parcial", u"004", {}, {}, 0, kNaoEncontrado,
+    {"escrita_positiva_sem_resposta",
+     Linhas(1),
+     u"Total",
+     u"",
+     {5},
+     kOnzeZeros,
+     1,
+     u"O ECF não confirmou 1 de 1 comandos!!!",
+     Icone::Exclamacao},
+    {"parcial_recusado",
+     Linhas(3),
+     u"Parcial",
+     u"001",
+     {},
+     {-2},
+     1,
+     u"O ECF não confirmou 1 de 1 comandos!!!",
+     Icone::Exclamacao},
+    {"parcial_confirmado", Linhas(3), u"Parcial", u"001", {}, {}, 1, kConcluida, Icone::Informacao},
+    {"parcial_sem_banco",
+     Linhas(3),
+     u"Parcial",
+     u"004",
+     {},
+     {},
+     0,
+     kNaoEncontrado,
      Icone::Exclamacao},
     {"total_vazio", "", u"Total", u"", {}, {}, 0, kConcluida, Icone::Informacao},
     {"parcial_vazio", "", u"Parcial", u"001", {}, {}, 0, kNaoEncontrado, Icone::Exclamacao},

@@ -37,12 +37,24 @@ void Libera(void *p) {
 
 }  // namespace
 
-void *operator new(size_t n) { return Aloca(n); }
-void *operator new[](size_t n) { return Aloca(n); }
-void operator delete(void *p) noexcept { Libera(p); }
-void operator delete[](void *p) noexcept { Libera(p); }
-void operator delete(void *p, size_t) noexcept { Libera(p); }
-void operator delete[](void *p, size_t) noexcept { Libera(p); }
+void *operator new(size_t n) {
+  return Aloca(n);
+}
+void *operator new[](size_t n) {
+  return Aloca(n);
+}
+void operator delete(void *p) noexcept {
+  Libera(p);
+}
+void operator delete[](void *p) noexcept {
+  Libera(p);
+}
+void operator delete(void *p, size_t) noexcept {
+  Libera(p);
+}
+void operator delete[](void *p, size_t) noexcept {
+  Libera(p);
+}
 
 namespace {
 
@@ -61,7 +73,9 @@ struct CasoMemoria {
 std::vector<CasoMemoria> Casos() {
   return {
       {"uma linha sem fim de linha", "  001" + std::string(kLinhaLonga, 'x'), {u"001"}},
-      {"linha de espacos", "002\r\n" + std::string(kLinhaLonga, ' ') + "\r\n003 A", {u"002", u"", u"003"}},
+      {"linha de espacos",
+       "002\r\n" + std::string(kLinhaLonga, ' ') + "\r\n003 A",
+       {u"002", u"", u"003"}},
       {"codigo e espacos sem fim", "7" + std::string(kLinhaLonga, ' '), {u"7"}},
       {"lf sem cr", std::string(kLinhaLonga / 4, '\n') + "004", {u"\n\n\n"}},
   };

@@ -13,12 +13,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printer_link/texto8.h"
@@ -54,10 +54,12 @@ const std::string kBaixos = "A" + Bytes(0x00, 0x0C) + Bytes(0x0E, 0x1F) + "Z";
 const std::vector<CasoLeitor> kCasosLeitor = {
     {"cr", "001 A\r002 B\r003 C", {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}}},
     {"cr_final", "001 A\r002 B\r", {{"001 A", "001"}, {"002 B", "002"}}},
-    {"crlf_final", "001 A\r\n002 B\r\n003 C\r\n",
+    {"crlf_final",
+     "001 A\r\n002 B\r\n003 C\r\n",
      {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}}},
     {"crlf_sem_final", "001 A\r\n002 B", {{"001 A", "001"}, {"002 B", "002"}}},
-    {"mistura", "001 A\r\n002 B\r003 C\r\n004 D",
+    {"mistura",
+     "001 A\r\n002 B\r003 C\r\n004 D",
      {{"001 A", "001"}, {"002 B", "002"}, {"003 C", "003"}, {"004 D", "004"}}},
     {"lf_dentro_da_linha", "001 A\nB\r\n002", {{"001 A\nB", "001"}, {"002", "002"}}},
     {"so_lf", "001 A\n002 B\n003 C\n", {{"001 A\n002 B\n003 C\n", "001"}}},
@@ -66,7 +68,8 @@ const std::vector<CasoLeitor> kCasosLeitor = {
     {"cr_lf_lf", "001\r\n\n002\r\n", {{"001", "001"}, {"\n002", "\n00"}}},
     {"cr_cr", "001\r\r002", {{"001", "001"}, {"", ""}, {"002", "002"}}},
     {"lf_cr", "001\n\r002", {{"001\n", "001"}, {"002", "002"}}},
-    {"linhas_vazias_e_de_espacos", "001\r\n\r\n   \r\n002",
+    {"linhas_vazias_e_de_espacos",
+     "001\r\n\r\n   \r\n002",
      {{"001", "001"}, {"", ""}, {"", ""}, {"002", "002"}}},
     {"so_cr", "\r", {{"", ""}}},
     {"so_crlf", "\r\n", {{"", ""}}},
@@ -79,13 +82,16 @@ const std::vector<CasoLeitor> kCasosLeitor = {
     {"bytes_altos", kAltos + "\r\n", {{kAltos, kAltos.substr(0, 3)}}},
     {"bytes_de_controle", kBaixos, {{kBaixos, kBaixos.substr(0, 3)}}},
     // A code that keeps an inner space, and one whose spaces go because the line ends there.
-    {"espacos_no_codigo", "AB C\r\nA    X\r\n A  \r\nA B  \r\n  AB\r",
+    {"espacos_no_codigo",
+     "AB C\r\nA    X\r\n A  \r\nA B  \r\n  AB\r",
      {{"AB C", "AB "}, {"A    X", "A  "}, {"A", "A"}, {"A B", "A B"}, {"AB", "AB"}}},
     {"vazio", "", {}},
 };
 
 // Parameters print as their names, not as bytes.
-void PrintTo(const CasoLeitor &caso, std::ostream *os) { *os << caso.nome; }
+void PrintTo(const CasoLeitor &caso, std::ostream *os) {
+  *os << caso.nome;
+}
 
 class Leitor : public ::testing::TestWithParam<CasoLeitor> {
  protected:
@@ -268,8 +274,7 @@ TEST(Falhas, LinkQueApontaParaSiMesmo) {
   std::filesystem::create_symlink("LEIAUTE.TXT", "LEIAUTE.TXT");
   const std::string causa = std::generic_category().message(ELOOP);
   for (const auto &[nome, operacao] : kOperacoes)
-    EXPECT_EQ(MensagemDe(operacao), "Não foi possível ler o arquivo LEIAUTE.TXT: " + causa)
-        << nome;
+    EXPECT_EQ(MensagemDe(operacao), "Não foi possível ler o arquivo LEIAUTE.TXT: " + causa) << nome;
 }
 
 // A name that is not a regular file is refused at once: a FIFO would otherwise block the open
@@ -302,7 +307,7 @@ TEST(Falhas, NomeQueNaoEArquivoComumERecusadoSemBloquear) {
 TEST(Codigos, EmOrdemComRepetidosEVazios) {
   PastaLeiaute pasta;
   PastaLeiaute::Escreve("001 A\r\n\r\n002 B\r\n001 C\r\n   \r\n7\r\n12\r\n\t33 x\r002\n9\r\n");
-  const std::vector<std::u16string> esperados = {u"001", u"", u"002", u"001", u"",
+  const std::vector<std::u16string> esperados = {u"001", u"",   u"002",  u"001", u"",
                                                  u"7",   u"12", u"\t33", u"002"};
   EXPECT_EQ(CodigosBanco(), esperados);
 }

@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Espacos(size_t n) { return std::string(n, ' '); }
+std::string Espacos(size_t n) {
+  return std::string(n, ' ');
+}
 
 // ---- Frames and lengths ------------------------------------------------------------------
 
@@ -26,7 +28,9 @@ struct CasoQuadro {
   int tamanho;
 };
 
-void PrintTo(const CasoQuadro &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoQuadro &c, std::ostream *os) {
+  *os << c.nome;
+}
 
 class Quadro : public ::testing::TestWithParam<CasoQuadro> {};
 
@@ -43,13 +47,12 @@ TEST_P(Quadro, ChegaABibliotecaComPrefixoTamanhoEZeroFinal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Comando, Quadro,
-    ::testing::Values(
-        CasoQuadro{"vazia", u"", "*38|", 4},
-        CasoQuadro{"comum", u"001 10 20 30", "*38|001 10 20 30", 16},
-        CasoQuadro{"cp1252", u"341 ação €", "*38|341 a\xE7\xE3o \x80", 14},
-        CasoQuadro{"controles", u"0\t1\n2", "*38|0\t1\n2", 9},
-        CasoQuadro{"maior_possivel", std::u16string(32763, u'x'), "*38|" + std::string(32763, 'x'),
-                   32767}),
+    ::testing::Values(CasoQuadro{"vazia", u"", "*38|", 4},
+                      CasoQuadro{"comum", u"001 10 20 30", "*38|001 10 20 30", 16},
+                      CasoQuadro{"cp1252", u"341 ação €", "*38|341 a\xE7\xE3o \x80", 14},
+                      CasoQuadro{"controles", u"0\t1\n2", "*38|0\t1\n2", 9},
+                      CasoQuadro{"maior_possivel", std::u16string(32763, u'x'),
+                                 "*38|" + std::string(32763, 'x'), 32767}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(Comando, QuadroAlemDe32767CaracteresNaoEEscritoMasAsLeiturasSeguem) {
@@ -69,7 +72,9 @@ struct CasoLeituras {
   int16_t devolvido;
 };
 
-void PrintTo(const CasoLeituras &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoLeituras &c, std::ostream *os) {
+  *os << c.nome;
+}
 
 class Leituras : public ::testing::TestWithParam<CasoLeituras> {};
 
@@ -96,16 +101,16 @@ std::vector<int16_t> Zeros(size_t n, std::vector<int16_t> depois = {}) {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Comando, Leituras,
-    ::testing::Values(CasoLeituras{"primeira_confirma", {7}, 1, 7},
-                      CasoLeituras{"segunda_confirma", Zeros(1, {3}), 2, 3},
-                      CasoLeituras{"quinta_confirma", Zeros(4, {1}), 5, 1},
-                      CasoLeituras{"decima_primeira_confirma", Zeros(10, {9}), 11, 9},
-                      CasoLeituras{"todas_zero", Zeros(20), 11, 0},
-                      CasoLeituras{"negativa_encerra", Zeros(2, {-5}), 3, -5},
-                      CasoLeituras{"primeira_negativa", {-1}, 1, -1}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Comando, Leituras,
+                         ::testing::Values(CasoLeituras{"primeira_confirma", {7}, 1, 7},
+                                           CasoLeituras{"segunda_confirma", Zeros(1, {3}), 2, 3},
+                                           CasoLeituras{"quinta_confirma", Zeros(4, {1}), 5, 1},
+                                           CasoLeituras{"decima_primeira_confirma", Zeros(10, {9}),
+                                                        11, 9},
+                                           CasoLeituras{"todas_zero", Zeros(20), 11, 0},
+                                           CasoLeituras{"negativa_encerra", Zeros(2, {-5}), 3, -5},
+                                           CasoLeituras{"primeira_negativa", {-1}, 1, -1}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(Comando, EscritaQueFalhaNaoImpedeAsLeituras) {
   auto &f = fake::Fake();

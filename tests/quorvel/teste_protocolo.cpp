@@ -33,8 +33,8 @@ TEST(Protocolo, VerificacaoEhCrc8Padrao) {
 }
 
 TEST(Protocolo, QuadroLevaTodoValorDeByte) {
-  for (const std::string &dados : {""s, TodosOsBytes(), std::string(kMaxDados, '\0'),
-                                   std::string(kMaxDados, '\x02')}) {
+  for (const std::string &dados :
+       {""s, TodosOsBytes(), std::string(kMaxDados, '\0'), std::string(kMaxDados, '\x02')}) {
     SCOPED_TRACE(dados.size());
     const std::string q = Monta(kComando, 200, dados);
     EXPECT_EQ(q, AMao(kComando, 200, dados));
@@ -79,7 +79,12 @@ TEST(Protocolo, EntradasMalFormadas) {
       {"tipo desconhecido", "\x02Z" + ok, Estado::Lixo, 2},
       {"tamanho acima do máximo", "\x02\x43\x01\x80\x00"s + ok, Estado::Lixo, 5},
       {"check byte errado", AMao(kComando, 1, "abc", 1) + ok, Estado::Quebrado, ok.size()},
-      {"dado alterado", "\x02" "C\x01\x00\x03" "abd"s + ok.substr(ok.size() - 1), Estado::Quebrado, ok.size()},
+      {"dado alterado",
+       "\x02"
+       "C\x01\x00\x03"
+       "abd"s +
+           ok.substr(ok.size() - 1),
+       Estado::Quebrado, ok.size()},
       {"início repetido", "\x02" + ok, Estado::Lixo, 1},
   };
   for (const auto &c : casos) {
@@ -105,11 +110,13 @@ TEST(Protocolo, RespostaAoUltimoQuadro) {
       {"nada", "", Veredito::Falta, "", false, 0},
       {"aceite", aceite9, Veredito::Aceite, "OK9", false, 0},
       {"recusa", Monta(kRecusa, 9, "REC"), Veredito::Recusa, "REC", false, 0},
-      {"resposta velha antes", Monta(kAceite, 8, "OK8") + aceite9, Veredito::Aceite, "OK9", false, 0},
+      {"resposta velha antes", Monta(kAceite, 8, "OK8") + aceite9, Veredito::Aceite, "OK9", false,
+       0},
       {"só resposta velha", Monta(kRecusa, 8, "X"), Veredito::Falta, "", false, 0},
       {"eco do comando", Monta(kComando, 9, "*38|") + aceite9, Veredito::Aceite, "OK9", false, 0},
       {"lixo antes", "\xff\x00zz"s + aceite9, Veredito::Aceite, "OK9", true, 0},
-      {"quebrada", AMao(kAceite, 9, "OK9", 1) + aceite9, Veredito::Quebrada, "", false, aceite9.size()},
+      {"quebrada", AMao(kAceite, 9, "OK9", 1) + aceite9, Veredito::Quebrada, "", false,
+       aceite9.size()},
       {"metade", aceite9.substr(0, 4), Veredito::Falta, "", false, 4},
       {"depois da resposta", aceite9 + "\x02", Veredito::Aceite, "OK9", false, 1},
   };
@@ -127,7 +134,9 @@ TEST(Protocolo, RespostaAoUltimoQuadro) {
 
 namespace {
 
-std::string Comando(uint8_t seq, const std::string &dados) { return Monta(kComando, seq, dados); }
+std::string Comando(uint8_t seq, const std::string &dados) {
+  return Monta(kComando, seq, dados);
+}
 
 Quadro Resposta1(const simulador::Acao &a) {
   const Analise r = Analisa(a.resposta);
@@ -140,7 +149,8 @@ Quadro Resposta1(const simulador::Acao &a) {
 TEST(Impressora, RegistroEscapaForaDoImprimivel) {
   EXPECT_EQ(simulador::LinhaRegistro("*38|001 ab~"), "*38|001 ab~\n");
   EXPECT_EQ(simulador::LinhaRegistro("\\"), "\\x5c\n");
-  EXPECT_EQ(simulador::LinhaRegistro("\x00\x1f\x7f\x80\xff\n\r"s), "\\x00\\x1f\\x7f\\x80\\xff\\x0a\\x0d\n");
+  EXPECT_EQ(simulador::LinhaRegistro("\x00\x1f\x7f\x80\xff\n\r"s),
+            "\\x00\\x1f\\x7f\\x80\\xff\\x0a\\x0d\n");
   EXPECT_EQ(simulador::LinhaRegistro(""), "\n");
 }
 

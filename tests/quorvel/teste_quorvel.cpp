@@ -125,7 +125,7 @@ TEST_F(Quorvel, CadaVelocidadeAbreEFala) {
     EXPECT_EQ(resposta.substr(0, 2), "OK");
   }
   EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|9600", "*38|19200", "*38|38400",
-                                                     "*38|57600", "*38|115200"}));
+                                                    "*38|57600", "*38|115200"}));
 }
 
 TEST_F(Quorvel, DispositivoOcupadoPorOutroProcesso) {

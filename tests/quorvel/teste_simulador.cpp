@@ -71,7 +71,9 @@ class Lado {
   std::string lido_;
 };
 
-std::string Comando(uint8_t seq, const std::string &dados) { return Monta(kComando, seq, dados); }
+std::string Comando(uint8_t seq, const std::string &dados) {
+  return Monta(kComando, seq, dados);
+}
 
 std::string SemInicio(size_t n) {
   std::string s;
@@ -93,7 +95,10 @@ TEST(Simulador, SobreviveALixoEAQuadrosLongosFalsos) {
 
   // A header claiming the largest length, followed by that many bytes of junk: refused as
   // broken, and the next frame is served normally.
-  lado.Envia("\x02" "C\x07\x7f\xff"s + std::string(kMaxDados + 1, '\x55') + Comando(2, "*38|002B"));
+  lado.Envia(
+      "\x02"
+      "C\x07\x7f\xff"s +
+      std::string(kMaxDados + 1, '\x55') + Comando(2, "*38|002B"));
   a = lado.Proximo();
   EXPECT_EQ(a.quadro.tipo, kRecusa);
   EXPECT_EQ(a.quadro.seq, 7);
@@ -135,7 +140,8 @@ TEST(Simulador, PausadoPelaVelocidadeAindaRespondeEmOrdem) {
   Simulador sim({"--baud", "9600", "--delay", "5"});
   Lado lado(sim.Dispositivo());
   std::string tudo;
-  for (uint8_t i = 0; i < 4; ++i) tudo += Comando(i, "*38|10" + std::to_string(i) + std::string(100, 'x'));
+  for (uint8_t i = 0; i < 4; ++i)
+    tudo += Comando(i, "*38|10" + std::to_string(i) + std::string(100, 'x'));
   lado.Envia(tudo);
   for (uint8_t i = 0; i < 4; ++i) {
     const Analise a = lado.Proximo();

@@ -45,7 +45,8 @@ bool LeAte(int fd, std::string &lido, Relogio::time_point limite, Fim fim) {
 Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds espera,
                      std::string programa) {
   const char *tmp = std::getenv("TMPDIR");
-  std::string modelo = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/simulador-XXXXXX";
+  std::string modelo =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/simulador-XXXXXX";
   if (mkdtemp(modelo.data()) == nullptr)
     throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
   pasta_ = modelo;
@@ -75,7 +76,7 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
 
   std::string lido;
   const bool ok = LeAte(saida_, lido, Relogio::now() + espera,
-                       [](const std::string &s) { return s.find('\n') != std::string::npos; });
+                        [](const std::string &s) { return s.find('\n') != std::string::npos; });
   const size_t fim = lido.find('\n');
   if (!ok || fim == std::string::npos || fim == 0) {
     const int estado = Para();

@@ -37,8 +37,8 @@ class Simulador {
   // The record file: one line per frame the simulator accepted, escaped as \xHH outside
   // 0x20..0x7E and for backslash. Complete for every frame whose answer has been read.
   const std::string &ArquivoRegistro() const { return registro_; }
-  std::string Registro() const;            // the whole file ("" before the first frame)
-  std::vector<std::string> Linhas() const; // its lines, without the '\n'
+  std::string Registro() const;             // the whole file ("" before the first frame)
+  std::vector<std::string> Linhas() const;  // its lines, without the '\n'
 
   pid_t Pid() const { return pid_; }
   // Sends SIGTERM and waits at most `espera` for the end (then SIGKILL). Gives the exit

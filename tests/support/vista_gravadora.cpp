@@ -13,10 +13,14 @@ const char *Nome(vista::Rotulo r) {
 
 const char *Nome(vista::Controle c) {
   switch (c) {
-    case vista::Controle::Opt_Parcial: return "Opt_Parcial";
-    case vista::Controle::Opt_Total: return "Opt_Total";
-    case vista::Controle::Cmd_Enviar: return "Cmd_Enviar";
-    case vista::Controle::Combo_Banco: return "Combo_Banco";
+    case vista::Controle::Opt_Parcial:
+      return "Opt_Parcial";
+    case vista::Controle::Opt_Total:
+      return "Opt_Total";
+    case vista::Controle::Cmd_Enviar:
+      return "Cmd_Enviar";
+    case vista::Controle::Combo_Banco:
+      return "Combo_Banco";
   }
   return "?";
 }
@@ -27,14 +31,22 @@ const char *Nome(vista::Opcao o) {
 
 const char *Nome(Tipo t) {
   switch (t) {
-    case Tipo::Caption: return "Caption";
-    case Tipo::Enabled: return "Enabled";
-    case Tipo::LeValue: return "LeValue";
-    case Tipo::LeTexto: return "LeTexto";
-    case Tipo::AddItem: return "AddItem";
-    case Tipo::Max: return "Max";
-    case Tipo::Value: return "Value";
-    case Tipo::MsgBox: return "MsgBox";
+    case Tipo::Caption:
+      return "Caption";
+    case Tipo::Enabled:
+      return "Enabled";
+    case Tipo::LeValue:
+      return "LeValue";
+    case Tipo::LeTexto:
+      return "LeTexto";
+    case Tipo::AddItem:
+      return "AddItem";
+    case Tipo::Max:
+      return "Max";
+    case Tipo::Value:
+      return "Value";
+    case Tipo::MsgBox:
+      return "MsgBox";
   }
   return "?";
 }
@@ -79,13 +91,17 @@ std::ostream &operator<<(std::ostream &os, const Operacao &op) {
   if (!op.alvo.empty()) os << ' ' << op.alvo;
   switch (op.tipo) {
     case Tipo::Enabled:
-    case Tipo::LeValue: os << ' ' << (op.ligado ? "true" : "false"); break;
+    case Tipo::LeValue:
+      os << ' ' << (op.ligado ? "true" : "false");
+      break;
     case Tipo::Max:
     case Tipo::Value:
       // Enough digits to tell any two floats apart.
       os << ' ' << std::setprecision(std::numeric_limits<float>::max_digits10) << op.valor;
       break;
-    default: os << " \"" << Utf8(op.texto) << '"'; break;
+    default:
+      os << " \"" << Utf8(op.texto) << '"';
+      break;
   }
   if (op.icone) os << " icone " << static_cast<int>(*op.icone);
   if (op.titulo) os << " titulo \"" << Utf8(*op.titulo) << '"';
@@ -175,11 +191,17 @@ std::u16string VistaGravadora::LeTextoBanco() {
   return textoBanco;
 }
 
-void VistaGravadora::AddItemBanco(const std::u16string &texto) { Grava(AddItem(texto)); }
+void VistaGravadora::AddItemBanco(const std::u16string &texto) {
+  Grava(AddItem(texto));
+}
 
-void VistaGravadora::DefineMaxProgresso(float maximo) { Grava(Max(maximo)); }
+void VistaGravadora::DefineMaxProgresso(float maximo) {
+  Grava(Max(maximo));
+}
 
-void VistaGravadora::DefineValueProgresso(float valor) { Grava(Value(valor)); }
+void VistaGravadora::DefineValueProgresso(float valor) {
+  Grava(Value(valor));
+}
 
 void VistaGravadora::MsgBox(const std::u16string &texto, vista::Icone icone,
                             const std::optional<std::u16string> &titulo) {

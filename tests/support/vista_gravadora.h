@@ -24,7 +24,7 @@ struct Operacao {
   float valor = 0;       // Max or Value exactly as handed over
   std::optional<vista::Icone> icone;
   std::optional<std::u16string> titulo;
-  int64_t marca = 0;     // what the view's marcador gave when the operation happened
+  int64_t marca = 0;  // what the view's marcador gave when the operation happened
 
   bool operator==(const Operacao &) const = default;
 };

@@ -2,6 +2,7 @@
 // current folder with a layout file, and clicks that go where an operator's would.
 #pragma once
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace apoio {
 
@@ -22,7 +22,7 @@ struct Caixa {
   QString texto;
   QString titulo;
   QMessageBox::Icon icone = QMessageBox::NoIcon;
-  bool soOk = false;  // an OK button and no other
+  bool soOk = false;           // an OK button and no other
   bool janelaVisivel = false;  // whether Form1 was visible while the box was up
 };
 
@@ -48,8 +48,7 @@ class Captura {
     for (const QWidget *w : QApplication::topLevelWidgets())
       if (w->objectName() == QLatin1String("Form1") && w->isVisible()) c.janelaVisivel = true;
     caixas_.append(c);
-    box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
-                                            : box->reject();
+    box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
   }
 
   QTimer timer_;

@@ -140,7 +140,7 @@ void TstDescricao::janela() {
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
   QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));  // else Qt adds the default buttons back
-  QVERIFY(f.minimumSize() != f.maximumSize());      // the border stays resizable
+  QVERIFY(f.minimumSize() != f.maximumSize());       // the border stays resizable
   QVERIFY(f.findChild<QMenuBar *>() == nullptr);
 }
 

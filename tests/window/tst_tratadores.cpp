@@ -304,12 +304,12 @@ void TstTratadores::enviarParcial_data() {
   QTest::addColumn<QStringList>("quadros");
   QTest::addColumn<QString>("rotulo");
   QTest::addColumn<float>("valor");
-  QTest::newRow("codigo da lista") << "001" << QStringList{"*38|001 AAA"}
-                                   << "Alteração do Banco: 001" << 40.0f;
+  QTest::newRow("codigo da lista")
+      << "001" << QStringList{"*38|001 AAA"} << "Alteração do Banco: 001" << 40.0f;
   QTest::newRow("texto longo com branco final")
       << "002 extra " << QStringList{"*38|002 BBB"} << "Alteração do Banco: 002 extra " << 40.0f;
-  QTest::newRow("ultima linha") << "ABC" << QStringList{"*38|ABC DDD"}
-                                << "Alteração do Banco: ABC" << 40.0f;
+  QTest::newRow("ultima linha") << "ABC" << QStringList{"*38|ABC DDD"} << "Alteração do Banco: ABC"
+                                << 40.0f;
   QTest::newRow("so brancos") << "   " << QStringList{} << "" << 0.0f;
   QTest::newRow("brancos antes do codigo") << " 001" << QStringList{} << "" << 0.0f;
   QTest::newRow("fora da lista") << "999" << QStringList{} << "" << 0.0f;
@@ -430,9 +430,8 @@ void TstTratadores::cargaRepintaACadaMudanca() {
   Pinturas pinturas(C<QLabel>("Lbl_Banco"), Barra());
   const auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
-  QCOMPARE(pinturas.rotulos,
-           (QStringList{"Alteração do Banco: 111", "Alteração do Banco: 222",
-                        "Alteração do Banco: 333"}));
+  QCOMPARE(pinturas.rotulos, (QStringList{"Alteração do Banco: 111", "Alteração do Banco: 222",
+                                          "Alteração do Banco: 333"}));
   QCOMPARE(pinturas.valores, (QList<int>{0, 65, 130, 195}));
   QCOMPARE(Barra()->maximum(), 303);
 }
