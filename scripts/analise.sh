@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Static analysis of our own code: clang-format (layout), clang-tidy (the checks in
+# .clang-tidy, every finding an error) and cppcheck. Exits non-zero on any finding.
+# Needs a configured build/default (for compile_commands.json): test.sh makes it first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/dependencias.sh
+instala_pacotes "${PACOTES_ANALISE[@]}"
+
+pastas=(printer_link loading quorvel simulator window bench fuzz tests)
+mapfile -t fontes < <(git ls-files -- "${pastas[@]/%//*.cpp}" "${pastas[@]/%//*.h}")
+falhou=0
+
+echo "=== clang-format"
+clang-format --dry-run --Werror "${fontes[@]}" || falhou=1
+
+echo "=== clang-tidy"
+# The fuzz targets build with clang alone; the rest comes from the default build.
+[ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
+regex="^$PWD/($(IFS='|'; echo "${pastas[*]}"))/.*\.cpp$"
+if ! run-clang-tidy -p build/default -quiet -j "$(nproc)" "$regex" >build/clang-tidy.log 2>&1; then
+  grep -E 'warning:|error:' build/clang-tidy.log | sort -u
+  falhou=1
+fi
+
+echo "=== cppcheck"
+cppcheck --enable=warning,performance,portability --inline-suppr --quiet --error-exitcode=1 \
+  --std=c++20 --language=c++ -I . --library=googletest --library=qt \
+  --suppress=missingIncludeSystem "${pastas[@]}" || falhou=1
+
+[ "$falhou" -eq 0 ] && echo "Static analysis found nothing."
+exit "$falhou"
