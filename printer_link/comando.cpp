@@ -15,7 +15,7 @@ constexpr int kLeiturasAposPrimeira = 10;
 
 }  // namespace
 
-int16_t EnviaComando(std::u16string Linha) {
+int16_t EnviaComando(const std::u16string &Linha) {
   std::u16string resposta(kTamanhoResposta, u' ');
   int16_t ultimo = 0;
   bool algumaLeitura = false;
@@ -44,5 +44,5 @@ int16_t EnviaComando(std::u16string Linha) {
     for (int contador = 0; contador != kLeiturasAposPrimeira && ultimo == 0; ++contador) le();
 
   // Only an answer read from the printer confirms the command; a write's result alone does not.
-  return algumaLeitura ? ultimo : 0;
+  return algumaLeitura ? ultimo : static_cast<int16_t>(0);
 }

@@ -8,4 +8,4 @@
 // non-zero result, eleven reads at most. From the write on no failure leaves it: a step that
 // fails is skipped. Gives the last result stored (0 when no read or write gave one), so that
 // the caller can tell a confirmed command (> 0) from one that was not.
-int16_t EnviaComando(std::u16string Linha);
+int16_t EnviaComando(const std::u16string &Linha);
