@@ -123,7 +123,7 @@ LeitorLeiaute::~LeitorLeiaute() {
 
 void LeitorLeiaute::Fecha() {
   if (arquivo_ != nullptr) {
-    std::fclose(arquivo_);  // read-only: closing cannot lose anything
+    (void)std::fclose(arquivo_);  // read-only: closing cannot lose anything
     arquivo_ = nullptr;
   }
 }
@@ -146,7 +146,11 @@ bool LeitorLeiaute::Percorre(PorByte porByte) {
   for (; c != EOF && c != '\r'; c = Byte()) porByte(static_cast<char>(c));
   if (c == '\r') {
     const int depois = Byte();
-    if (depois != '\n' && depois != EOF) std::ungetc(depois, arquivo_);
+    if (depois != '\n' && depois != EOF) {
+      // Losing this byte would cut the next line short, so a failed push-back is a read error.
+      errno = 0;
+      if (std::ungetc(depois, arquivo_) == EOF) FalhaArquivo(errno != 0 ? errno : EIO);
+    }
   }
   return true;
 }
