@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "quorvel/protocolo.h"
@@ -229,7 +228,7 @@ QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, 
     if (r.veredito != quorvel::Veredito::Falta) {
       ligacao.aguardando = false;
       const size_t n = std::min(r.dados.size(), static_cast<size_t>(tamanho));
-      std::memcpy(resposta, r.dados.data(), n);
+      std::copy_n(r.dados.data(), n, resposta);  // a byte buffer: no terminator is owed
       if (r.veredito == quorvel::Veredito::Recusa) return QUORVEL_RECUSADO;
       return static_cast<int16_t>(std::max<size_t>(n, 1));  // an empty acknowledgement counts 1
     }

@@ -3,7 +3,6 @@
 #include "tests/fake_quorvel/fake_quorvel.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "printer_link/quorvel.h"
 
@@ -54,7 +53,7 @@ QUORVEL_API int16_t ECFReadSerial(char *resposta, int32_t tamanho, const char *t
   if (!estado.respostas.empty()) {
     const std::string r = estado.respostas.front();
     estado.respostas.pop_front();
-    std::memcpy(resposta, r.data(), std::min(r.size(), n));
+    std::copy_n(r.data(), std::min(r.size(), n), resposta);  // a byte buffer: no terminator
   }
   return Proximo("ECFReadSerial", 1);
 }
