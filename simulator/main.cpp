@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 // Answer bytes not yet taken by the line; past this answers are dropped, as a line with
 // nobody reading would lose them.
-constexpr size_t kMaxRetido = 64 * 1024;
+constexpr size_t kMaxRetido = size_t{64} * 1024;
 // When paced, bytes are taken from the pty no further ahead of their line time than a serial
 // driver's buffer would hold, so a fast sender is held back as by a real line.
 constexpr long kBufferLinha = 4096;
@@ -58,7 +58,8 @@ struct Opcoes {
 };
 
 [[noreturn]] void Uso(const std::string &erro) {
-  std::fprintf(
+  // The exit status tells the failure even if stderr cannot take the message.
+  (void)std::fprintf(
       stderr,
       "simulador-ecf: %s\nuso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] "
       "[--baud N] [--delay MS] [--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n",
@@ -156,7 +157,8 @@ speed_t Velocidade(long baud) {
 }
 
 [[noreturn]] void Falhou(const std::string &o_que) {
-  std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
+  // The exit status tells the failure even if stderr cannot take the message.
+  (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
   std::exit(1);
 }
 
@@ -259,7 +261,7 @@ class Servidor {
     }
   }
 
-  void Registra(const std::string &linha) {
+  void Registra(const std::string &linha) const {
     if (registro_ < 0) return;
     size_t feito = 0;
     while (feito < linha.size()) {
@@ -362,12 +364,13 @@ int main(int argc, char **argv) {
   sigemptyset(&bloqueados);
   sigaddset(&bloqueados, SIGTERM);
   sigaddset(&bloqueados, SIGINT);
-  sigprocmask(SIG_BLOCK, &bloqueados, nullptr);
+  if (sigprocmask(SIG_BLOCK, &bloqueados, nullptr) != 0) Falhou("sigprocmask");
   struct sigaction sa {};
   sa.sa_handler = AoSinal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0)
+    Falhou("sigaction");
+  // A write nobody takes must fail with EPIPE, handled where it happens, not end the simulator.
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) Falhou("SIGPIPE");
 
   int registro = -1;
   if (!o.registro.empty()) {
@@ -375,8 +378,9 @@ int main(int argc, char **argv) {
     if (registro < 0) Falhou(o.registro);
   }
   Linha linha = o.pty ? AbrePty() : AbreDispositivo(o.dispositivo, o.baud);
-  std::printf("%s\n", linha.caminho.c_str());
-  std::fflush(stdout);
+  // The path on the first line is how a caller finds the line: not getting it out is fatal.
+  if (std::printf("%s\n", linha.caminho.c_str()) < 0 || std::fflush(stdout) != 0)
+    Falhou("saída padrão");
 
   Servidor servidor(o, linha, registro);
   servidor.Roda();
