@@ -42,7 +42,8 @@ double Cpu() {
 bool Abre(Simulador &sim) {
   sim.UsaComoCom(1);
   const int16_t r = ecf::ECFOpenSerial(1, kBaud, 10, 1, 1, u"serial");
-  if (r != 0) std::fprintf(stderr, "ECFOpenSerial: %d\n", r);
+  // The return value reports the failure; the message only names it, as far as stderr allows.
+  if (r != 0) (void)std::fprintf(stderr, "ECFOpenSerial: %d\n", r);
   return r == 0;
 }
 
@@ -102,6 +103,7 @@ int main() {
         tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10], tempos.back());
     ecf::ECFCloseSerial();
   }
-  if (falhas != 0) std::fprintf(stderr, "%d trocas sem confirmação\n", falhas);
+  // The exit status reports the failures; the message only counts them, as far as stderr allows.
+  if (falhas != 0) (void)std::fprintf(stderr, "%d trocas sem confirmação\n", falhas);
   return falhas == 0 ? 0 : 1;
 }
