@@ -40,10 +40,18 @@ bool LeAte(int fd, std::string &lido, Relogio::time_point limite, Fim fim) {
   return true;
 }
 
+// Removes the record file and the temporary folder, best effort: it runs on the way out (a
+// failed start about to throw, or the destructor), where nothing could report a failure, and
+// a removal that fails leaves no more than a stray entry in the temporary folder.
+void ApagaPasta(const std::string &pasta, const std::string &registro) noexcept {
+  (void)std::remove(registro.c_str());  // absent when the simulator never opened it
+  (void)std::remove(pasta.c_str());
+}
+
 }  // namespace
 
 Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds espera,
-                     std::string programa) {
+                     const std::string &programa) {
   const char *tmp = std::getenv("TMPDIR");
   std::string modelo =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/simulador-XXXXXX";
@@ -55,6 +63,7 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
   std::vector<std::string> args{programa, "--pty", "--record", registro_};
   args.insert(args.end(), opcoes.begin(), opcoes.end());
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -70,7 +79,7 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
   if (e != 0) {
     pid_ = -1;
     Para();
-    std::remove(pasta_.c_str());
+    ApagaPasta(pasta_, registro_);
     throw std::runtime_error("não foi possível iniciar " + programa + ": " + std::strerror(e));
   }
 
@@ -80,7 +89,7 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
   const size_t fim = lido.find('\n');
   if (!ok || fim == std::string::npos || fim == 0) {
     const int estado = Para();
-    std::remove(pasta_.c_str());
+    ApagaPasta(pasta_, registro_);
     throw std::runtime_error(programa + " não deu o caminho do pty (estado " +
                              std::to_string(estado) + ", saída \"" + lido + "\")");
   }
@@ -88,9 +97,19 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
 }
 
 Simulador::~Simulador() {
-  Para();
-  std::remove(registro_.c_str());
-  std::remove(pasta_.c_str());
+  try {
+    Para();
+  } catch (const std::exception &) {
+    // A destructor cannot report that the orderly stop failed (a failed poll, no memory): the
+    // child is killed and reaped without waiting for its output, so that none outlives us.
+    if (pid_ > 0) {
+      (void)kill(pid_, SIGKILL);  // cannot fail for our own unreaped child
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (saida_ >= 0) (void)close(saida_);  // read end only: closing loses nothing
+  }
+  ApagaPasta(pasta_, registro_);
 }
 
 void Simulador::UsaComoCom(int porta) const {

@@ -22,7 +22,7 @@ class Simulador {
   // folder>", and waits at most `espera` for the pty path on its first line of output.
   explicit Simulador(std::vector<std::string> opcoes = {},
                      std::chrono::milliseconds espera = std::chrono::seconds(10),
-                     std::string programa = SIMULADOR_ECF);
+                     const std::string &programa = SIMULADOR_ECF);
   // Stops it as Para() does, and removes the temporary folder.
   ~Simulador();
   Simulador(const Simulador &) = delete;
