@@ -25,8 +25,6 @@ std::string AMao(uint8_t tipo, uint8_t seq, const std::string &dados, int ajuste
   return "\x02"s + corpo + static_cast<char>(Verificacao(corpo) + ajusteCheck);
 }
 
-}  // namespace
-
 TEST(Protocolo, VerificacaoEhCrc8Padrao) {
   EXPECT_EQ(Verificacao("123456789"), 0xF4);  // the CRC-8 (poly 0x07) check value
   EXPECT_EQ(Verificacao(""), 0x00);
@@ -99,26 +97,26 @@ struct CasoResposta {
   const char *nome;
   std::string entrada;
   Veredito veredito;
-  std::string dados;
   bool lixo;
+  std::string dados;
   size_t sobra;  // bytes left unconsumed
 };
 
 TEST(Protocolo, RespostaAoUltimoQuadro) {
   const std::string aceite9 = Monta(kAceite, 9, "OK9");
   const CasoResposta casos[] = {
-      {"nada", "", Veredito::Falta, "", false, 0},
-      {"aceite", aceite9, Veredito::Aceite, "OK9", false, 0},
-      {"recusa", Monta(kRecusa, 9, "REC"), Veredito::Recusa, "REC", false, 0},
-      {"resposta velha antes", Monta(kAceite, 8, "OK8") + aceite9, Veredito::Aceite, "OK9", false,
+      {"nada", "", Veredito::Falta, false, "", 0},
+      {"aceite", aceite9, Veredito::Aceite, false, "OK9", 0},
+      {"recusa", Monta(kRecusa, 9, "REC"), Veredito::Recusa, false, "REC", 0},
+      {"resposta velha antes", Monta(kAceite, 8, "OK8") + aceite9, Veredito::Aceite, false, "OK9",
        0},
-      {"só resposta velha", Monta(kRecusa, 8, "X"), Veredito::Falta, "", false, 0},
-      {"eco do comando", Monta(kComando, 9, "*38|") + aceite9, Veredito::Aceite, "OK9", false, 0},
-      {"lixo antes", "\xff\x00zz"s + aceite9, Veredito::Aceite, "OK9", true, 0},
-      {"quebrada", AMao(kAceite, 9, "OK9", 1) + aceite9, Veredito::Quebrada, "", false,
+      {"só resposta velha", Monta(kRecusa, 8, "X"), Veredito::Falta, false, "", 0},
+      {"eco do comando", Monta(kComando, 9, "*38|") + aceite9, Veredito::Aceite, false, "OK9", 0},
+      {"lixo antes", "\xff\x00zz"s + aceite9, Veredito::Aceite, true, "OK9", 0},
+      {"quebrada", AMao(kAceite, 9, "OK9", 1) + aceite9, Veredito::Quebrada, false, "",
        aceite9.size()},
-      {"metade", aceite9.substr(0, 4), Veredito::Falta, "", false, 4},
-      {"depois da resposta", aceite9 + "\x02", Veredito::Aceite, "OK9", false, 1},
+      {"metade", aceite9.substr(0, 4), Veredito::Falta, false, "", 4},
+      {"depois da resposta", aceite9 + "\x02", Veredito::Aceite, false, "OK9", 1},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -132,8 +130,6 @@ TEST(Protocolo, RespostaAoUltimoQuadro) {
 
 // The simulated printer's behaviour.
 
-namespace {
-
 std::string Comando(uint8_t seq, const std::string &dados) {
   return Monta(kComando, seq, dados);
 }
@@ -143,8 +139,6 @@ Quadro Resposta1(const simulador::Acao &a) {
   EXPECT_EQ(r.estado, Estado::Inteiro);
   return r.quadro;
 }
-
-}  // namespace
 
 TEST(Impressora, RegistroEscapaForaDoImprimivel) {
   EXPECT_EQ(simulador::LinhaRegistro("*38|001 ab~"), "*38|001 ab~\n");
@@ -219,7 +213,7 @@ TEST(Impressora, MemoriaCheiaRecusaBancoNovoMasAceitaOsConhecidos) {
   std::string todos;
   for (size_t i = 0; i < simulador::kMaxBancos; ++i) {
     char banco[8];
-    std::snprintf(banco, sizeof banco, "%03zu", i);
+    ASSERT_EQ(std::snprintf(banco, sizeof banco, "%03zu", i), 3);
     todos += Comando(1, "*38|"s + banco);
   }
   EXPECT_EQ(p.Recebe(todos).size(), simulador::kMaxBancos);
@@ -269,7 +263,8 @@ TEST(Impressora, SilenciaDepoisDeNQuadros) {
     SCOPED_TRACE(n);
     simulador::Impressora p({simulador::Falha::SilencioApos, 0, n});
     std::string quadros;
-    for (uint8_t i = 0; i < n + 2; ++i) quadros += Comando(i, "*38|00" + std::to_string(i));
+    for (unsigned i = 0; i < n + 2; ++i)
+      quadros += Comando(static_cast<uint8_t>(i), "*38|00" + std::to_string(i));
     const auto acoes = p.Recebe(quadros);
     // Every frame is taken and recorded; only the first N are answered.
     ASSERT_EQ(acoes.size(), n + 2);
@@ -298,7 +293,8 @@ TEST(Impressora, DesligaDepoisDeNQuadros) {
     SCOPED_TRACE(n);
     simulador::Impressora p({simulador::Falha::Desliga, n});
     std::string quadros;
-    for (uint8_t i = 0; i < n + 2; ++i) quadros += Comando(i, "*38|00" + std::to_string(i));
+    for (unsigned i = 0; i < n + 2; ++i)
+      quadros += Comando(static_cast<uint8_t>(i), "*38|00" + std::to_string(i));
     const auto acoes = p.Recebe(quadros);
     // N answered and recorded, then one hang-up, and nothing after it is taken.
     ASSERT_EQ(acoes.size(), n + 1);
@@ -312,3 +308,5 @@ TEST(Impressora, DesligaDepoisDeNQuadros) {
     EXPECT_EQ(p.Memoria().size(), n);
   }
 }
+
+}  // namespace

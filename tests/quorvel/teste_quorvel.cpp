@@ -189,7 +189,7 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   for (int b = 0; b < 256; ++b) {
     linha.push_back(static_cast<char>(b));
     char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    ASSERT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
     esperado += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
   }
   std::string resposta;

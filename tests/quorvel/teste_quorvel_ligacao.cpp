@@ -26,7 +26,7 @@ std::string Escapado(const std::string &bytes) {
   std::string s;
   for (unsigned char b : bytes) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    EXPECT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
     s += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
   }
   return s;
@@ -57,11 +57,15 @@ TEST_F(Ligacao, MemoriaGuardaOUltimoLeiautePorBanco) {
   EXPECT_EQ(resposta.substr(0, 6), u"001 C ");
 }
 
+namespace {
+
 struct CasoFalha {
   const char *nome;
   std::vector<std::string> opcoes;
   int classe;  // sign of EnviaComando's result
 };
+
+}  // namespace
 
 TEST_F(Ligacao, CadaFalhaDaAClasseDeResultadoPrometida) {
   const CasoFalha casos[] = {

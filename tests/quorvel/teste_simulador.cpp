@@ -31,7 +31,7 @@ class Lado {
   }
   ~Lado() { close(fd_); }
 
-  void Envia(const std::string &bytes) {
+  void Envia(const std::string &bytes) const {
     size_t feito = 0;
     while (feito < bytes.size()) {
       const ssize_t n = write(fd_, bytes.data() + feito, bytes.size() - feito);
@@ -44,7 +44,7 @@ class Lado {
   Analise Proximo() {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-      const Analise a = Analisa(lido_);
+      Analise a = Analisa(lido_);  // not const: returned by move
       if (a.estado == Estado::Inteiro || a.estado == Estado::Quebrado) {
         lido_.erase(0, a.consumidos);
         return a;
