@@ -150,7 +150,7 @@ std::string Mil() {
   return kInicioMil + kUltimaMil;
 }
 
-std::vector<Operacao> Achou(std::u16string banco, float n, float quarto, float terco) {
+std::vector<Operacao> Achou(const std::u16string &banco, float n, float quarto, float terco) {
   return {Max(n, 0),       Value(quarto, 0), Banco(banco, 0),
           Value(terco, 0), Value(n, 2),      Msg(kConcluida, Icone::Informacao, std::nullopt, 2)};
 }
@@ -479,7 +479,7 @@ TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
     }
     return copia < 0 ? int64_t{-1} : static_cast<int64_t>(lseek(copia, 0, SEEK_CUR));
   };
-  const auto lidoAoFim = [&](std::u16string tipo, std::u16string banco) {
+  const auto lidoAoFim = [&](const std::u16string &tipo, const std::u16string &banco) {
     vista.operacoes.clear();
     CargaLeiaute(vista, tipo, banco);
     if (copia >= 0) close(copia);

@@ -61,8 +61,8 @@ namespace {
 using teste::PastaLeiaute;
 
 // What CodigosBanco may hold beyond its list: a few short strings, whatever the file's size.
-constexpr size_t kFolga = 64 * 1024;
-constexpr size_t kLinhaLonga = 16 * 1024 * 1024;
+constexpr size_t kFolga = size_t{64} * 1024;
+constexpr size_t kLinhaLonga = size_t{16} * 1024 * 1024;
 
 struct CasoMemoria {
   const char *nome;

@@ -324,7 +324,7 @@ TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
   std::vector<std::u16string> esperados;
   for (int i = 0; i < 1000; ++i) {
     char codigo[4];
-    std::snprintf(codigo, sizeof codigo, "%03d", i);
+    ASSERT_EQ(std::snprintf(codigo, sizeof codigo, "%03d", i), 3);
     bytes += teste::LinhaDe(codigo, 39) + "\r\n";
     esperados.push_back(DeTexto8(codigo));
   }
