@@ -23,7 +23,7 @@ falha() {
   echo "FAIL: $*" >&2
   [ -n "${DISPLAY:-}" ] && import -window root "$saida/janela_real_falha.png" 2>/dev/null || true
   local f
-  for f in "${tmp:-/nonexistent}"/prog*.out; do [ -s "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  for f in "${tmp:-/nonexistent}"/prog*.out "${tmp:-/nonexistent}"/xvfb.log; do [ -s "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
   exit 1
 }
 for f in "$programa" "$simulador"; do [ -x "$f" ] || falha "not built: $f"; done
@@ -51,8 +51,10 @@ espera() {
   return 1
 }
 
-# --- X server on a free display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# --- X server on a free display. -noreset: by default the server resets whenever its last
+# client leaves (each xdotool call, the first program's end), and a program that connects
+# during a reset fails to start.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 espera 100 test -s "$tmp/display" || falha "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=":$(head -n1 "$tmp/display")"
