@@ -18,6 +18,7 @@
 
 #include "quorvel/protocolo.h"
 #include "quorvel/quorvel_codigos.h"
+#include "quorvel/velocidade.h"
 
 namespace {
 
@@ -36,23 +37,6 @@ Ligacao ligacao;
 
 bool TipoSerial(const char *tipo) {
   return tipo != nullptr && strcasecmp(tipo, "serial") == 0;
-}
-
-speed_t Velocidade(int32_t v) {
-  switch (v) {
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      return B0;
-  }
 }
 
 std::string Dispositivo(int32_t porta) {
@@ -122,7 +106,7 @@ QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t porta, int32_t velocidade
   (void)p3, (void)p4, (void)p5;
   Fecha();  // an open on an open link starts over; a failed one leaves it closed
   if (porta < 1 || porta > 5) return QUORVEL_PORTA_INVALIDA;
-  const speed_t velo = Velocidade(velocidade);
+  const speed_t velo = quorvel::VelocidadeTermios(velocidade);
   if (velo == B0) return QUORVEL_VELOCIDADE_INVALIDA;
   if (!TipoSerial(tipo)) return QUORVEL_TIPO_INVALIDO;
 

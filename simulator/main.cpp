@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/velocidade.h"
 #include "simulator/impressora.h"
 
 namespace {
@@ -139,23 +140,6 @@ bool Cru(int fd, speed_t velocidade) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-speed_t Velocidade(long baud) {
-  switch (baud) {
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      return B0;
-  }
-}
-
 [[noreturn]] void Falhou(const std::string &o_que) {
   // The exit status tells the failure even if stderr cannot take the message.
   (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
@@ -188,7 +172,7 @@ Linha AbreDispositivo(const std::string &caminho, long baud) {
   l.caminho = caminho;
   l.fd = open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (l.fd < 0) Falhou(caminho);
-  const speed_t v = Velocidade(baud == 0 ? 9600 : baud);
+  const speed_t v = quorvel::VelocidadeTermios(baud == 0 ? 9600 : baud);
   if (v == B0) {
     errno = EINVAL;
     Falhou("velocidade de porta serial");

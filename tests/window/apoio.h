@@ -12,11 +12,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace apoio {
+
+// A control of the window by its object name; a missing one ends the test program.
+template <class T = QWidget>
+T *Controle(QWidget &janela, const char *nome) {
+  T *w = janela.findChild<T *>(QString::fromUtf8(nome));
+  if (w == nullptr) qFatal("control %s missing", nome);
+  return w;
+}
 
 struct Caixa {
   QString texto;

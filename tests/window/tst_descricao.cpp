@@ -21,9 +21,7 @@ class TstDescricao : public QObject {
  private:
   template <class T = QWidget>
   T *C(Form1 &f, const char *nome) {
-    T *w = f.findChild<T *>(QString::fromUtf8(nome));
-    if (w == nullptr) qFatal("control %s missing", nome);
-    return w;
+    return apoio::Controle<T>(f, nome);
   }
 
  private slots:

@@ -46,9 +46,7 @@ class TstTratadores : public QObject {
 
   template <class T = QWidget>
   T *C(const char *nome) {
-    T *w = f_->findChild<T *>(QString::fromUtf8(nome));
-    if (w == nullptr) qFatal("control %s missing", nome);
-    return w;
+    return apoio::Controle<T>(*f_, nome);
   }
   QString Retorno() { return C<QLabel>("Lbl_retorno")->text(); }
   QString Banco() { return C<QLabel>("Lbl_Banco")->text(); }
