@@ -10,19 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/verifica.h"
 #include "loading/leiaute.h"
 #include "printer_link/texto8.h"
 
 namespace {
 
 std::filesystem::path pasta;
-
-void Verifica(bool ok, const char *o_que) {
-  if (!ok) {
-    std::fprintf(stderr, "violated: %s\n", o_que);
-    std::abort();
-  }
-}
 
 // The lines as the file's rules give them, written plainly over bytes.
 std::vector<std::string> LinhasEsperadas(const std::string &b) {

@@ -2,21 +2,11 @@
 // progress, never asks for more than one frame's worth of bytes, and a frame that it accepts
 // is exactly what the sender built.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/verifica.h"
 #include "quorvel/protocolo.h"
-
-namespace {
-void Verifica(bool ok, const char *o_que) {
-  if (!ok) {
-    std::fprintf(stderr, "violated: %s\n", o_que);
-    std::abort();
-  }
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   std::string_view entrada(reinterpret_cast<const char *>(dados), n);

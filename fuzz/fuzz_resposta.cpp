@@ -2,20 +2,10 @@
 // the answer parser never overruns, makes progress, and takes an answer only when it is a
 // well-checked acknowledgement or refusal of the frame it waits for.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/verifica.h"
 #include "quorvel/protocolo.h"
-
-namespace {
-void Verifica(bool ok, const char *o_que) {
-  if (!ok) {
-    std::fprintf(stderr, "violated: %s\n", o_que);
-    std::abort();
-  }
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   if (n == 0) return 0;
