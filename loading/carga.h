@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "window/vista.h"
+#include "loading/vista.h"
 
 // "Total" sends every line; any other TipoCarga sends the first line whose bank code equals
 // the first three characters of Banco. Reports through `vista` and returns when the operator

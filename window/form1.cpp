@@ -17,7 +17,7 @@
 
 #include "loading/carga.h"
 #include "loading/leiaute.h"
-#include "printer_link/ligacao.h"
+#include "printer_link/porta.h"
 #include "window/barra_progresso.h"
 #include "window/falha.h"
 #include "window/icone.h"
@@ -245,13 +245,13 @@ void Form1::Form_Unload() {
   // Closing the window must always work, also when the library cannot be loaded: this is the
   // one handler that skips its failures.
   try {
-    ecf::ECFCloseSerial();
+    ecf::FechaPorta();
   } catch (const std::exception &) {
   }
 }
 
 void Form1::Cmd_Abre_Click() {
-  RetornoAbre = ecf::ECFOpenSerial(PortaSerial, VelocidadeSerial, 10, 1, 1, u"serial");
+  RetornoAbre = ecf::AbrePorta(PortaSerial, VelocidadeSerial);
   if (RetornoAbre != 0) {
     DefineCaption(vista::Rotulo::Lbl_retorno, u"Erro Ao Abrir a Porta");
     return;
@@ -263,7 +263,7 @@ void Form1::Cmd_Abre_Click() {
 }
 
 void Form1::Cmd_Fecha_Click() {
-  ecf::ECFCloseSerial();  // its result tells nothing the operator could act on
+  ecf::FechaPorta();
   DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada: ");
   DefineEnabled(vista::Controle::Opt_Parcial, false);
   DefineEnabled(vista::Controle::Opt_Total, false);

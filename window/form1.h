@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "window/vista.h"
+#include "loading/vista.h"
 
 class QComboBox;
 class QLabel;

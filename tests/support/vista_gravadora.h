@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "window/vista.h"
+#include "loading/vista.h"
 
 namespace teste {
 

@@ -1,5 +1,5 @@
-// The view operations: the only way in which the program's logic reads or changes its window.
-// Pure C++, so that the logic is tested without a window; Form1 carries them out with Qt.
+// The view operations: the load run's port to the outside, the only way in which the program's
+// logic reads or changes what the operator sees. Pure C++; the window carries them out with Qt.
 #pragma once
 
 #include <optional>
