@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "printer_link/quorvel.h"
+#include "quorvel.h"
 #include "printer_link/texto8.h"
 
 #ifdef _WIN32

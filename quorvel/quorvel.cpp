@@ -1,7 +1,7 @@
 // Our stand-in for the printer-link library: one serial link per process, over POSIX termios
-// and poll. The frame format lives in protocolo.h; results and bounds in quorvel_codigos.h.
+// and poll. The frame format lives in protocolo.h; results and bounds in quorvel.h.
 #define QUORVEL_BUILDING
-#include "printer_link/quorvel.h"
+#include "quorvel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,6 @@
 #include <string>
 
 #include "quorvel/protocolo.h"
-#include "quorvel/quorvel_codigos.h"
 #include "quorvel/velocidade.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "printer_link/quorvel.h"
+#include "quorvel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "quorvel/quorvel_codigos.h"
+#include "quorvel.h"
 #include "tests/falhas/programa_falhas.h"
 #include "window/programa.h"
 

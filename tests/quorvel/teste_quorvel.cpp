@@ -17,8 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "printer_link/quorvel.h"
-#include "quorvel/quorvel_codigos.h"
+#include "quorvel.h"
 #include "tests/support/simulador.h"
 
 using namespace std::string_literals;

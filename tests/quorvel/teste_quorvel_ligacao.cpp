@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "quorvel.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto8.h"
-#include "quorvel/quorvel_codigos.h"
 #include "tests/support/simulador.h"
 
 namespace {
