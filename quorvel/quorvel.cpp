@@ -17,6 +17,7 @@
 #include <string>
 
 #include "quorvel/protocolo.h"
+#include "quorvel/terminal.h"
 #include "quorvel/velocidade.h"
 
 namespace {
@@ -118,19 +119,7 @@ QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t porta, int32_t velocidade
     close(fd);
     return ErroAbertura(e);
   }
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) {
-    close(fd);
-    return QUORVEL_NAO_SERIAL;
-  }
-  // Raw 8N1, no flow control, ignore modem lines (a pty has none; modem ioctls are never used).
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  if (cfsetispeed(&t, velo) != 0 || cfsetospeed(&t, velo) != 0 || tcsetattr(fd, TCSANOW, &t) != 0) {
+  if (!quorvel::ModoCru(fd, velo)) {
     close(fd);
     return QUORVEL_NAO_SERIAL;
   }

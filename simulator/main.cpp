@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/terminal.h"
 #include "quorvel/velocidade.h"
 #include "simulator/impressora.h"
 
@@ -128,18 +129,6 @@ Opcoes LeOpcoes(int argc, char **argv) {
   return o;
 }
 
-bool Cru(int fd, speed_t velocidade) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  if (velocidade != B0) cfsetspeed(&t, velocidade);
-  return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
 [[noreturn]] void Falhou(const std::string &o_que) {
   // The exit status tells the failure even if stderr cannot take the message.
   (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
@@ -162,7 +151,7 @@ Linha AbrePty() {
   l.escravo = open(nome, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (l.escravo < 0) Falhou(l.caminho);
   // Raw on both sides before anyone can send: a fresh slave echoes and translates CR.
-  if (!Cru(l.escravo, B0) || !Cru(l.fd, B0)) Falhou("modo cru");
+  if (!quorvel::ModoCru(l.escravo, B0) || !quorvel::ModoCru(l.fd, B0)) Falhou("modo cru");
   if (fcntl(l.fd, F_SETFL, fcntl(l.fd, F_GETFL) | O_NONBLOCK) != 0) Falhou("O_NONBLOCK");
   return l;
 }
@@ -177,7 +166,7 @@ Linha AbreDispositivo(const std::string &caminho, long baud) {
     errno = EINVAL;
     Falhou("velocidade de porta serial");
   }
-  if (!Cru(l.fd, v)) Falhou("modo cru");
+  if (!quorvel::ModoCru(l.fd, v)) Falhou("modo cru");
   return l;
 }
 

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
-#include "quorvel.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto8.h"
+#include "quorvel.h"
 #include "tests/support/simulador.h"
 
 namespace {
@@ -21,16 +20,6 @@ class Ligacao : public ::testing::Test {
   void TearDown() override { ecf::ECFCloseSerial(); }
   static int16_t Abre() { return ecf::ECFOpenSerial(1, 115200, 10, 1, 1, u"serial"); }
 };
-
-std::string Escapado(const std::string &bytes) {
-  std::string s;
-  for (unsigned char b : bytes) {
-    char hex[8];
-    EXPECT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
-    s += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
-  }
-  return s;
-}
 
 }  // namespace
 

@@ -183,14 +183,9 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   Simulador sim;
   sim.UsaComoCom(1);
   ASSERT_EQ(Abre(1), QUORVEL_OK);
-  std::string linha = "*38|";
-  std::string esperado = "*38|";
-  for (int b = 0; b < 256; ++b) {
-    linha.push_back(static_cast<char>(b));
-    char hex[8];
-    ASSERT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
-    esperado += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
-  }
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  const std::string linha = "*38|" + bytes;
   std::string resposta;
   EXPECT_EQ(Escreve(linha), 260);
   EXPECT_EQ(Responde(resposta), 2);
@@ -198,7 +193,7 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   const std::string maior = "*38|" + std::string(32763, 'M');
   EXPECT_EQ(Escreve(maior), 32767);
   EXPECT_EQ(Responde(resposta), 2);
-  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{esperado, maior}));
+  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + Escapado(bytes), maior}));
 }
 
 TEST_F(Quorvel, LeituraNuncaPassaDoTamanhoDado) {
