@@ -166,20 +166,34 @@ TEST(Ligacao, AbreEFechaPassamOsArgumentosComoDados) {
 
 // ---- Builds of the library that lack a function (run with those builds) -----------------
 
-TEST(SemLeitura, UmaEscritaOnzeTentativasEUmRetornoSilencioso) {
-  fake::Fake().resultados["ECFWriteSerial"] = {0};
+// Without a read function no command is confirmed, whatever its write gave: the write is the
+// only call that reaches the library (the reads fail before it), and 0 comes back, no failure.
+struct CasoSemLeitura {
+  const char *nome;
+  std::vector<int16_t> escrita;  // the write's result; none: the fake's default, its length
+};
+
+void PrintTo(const CasoSemLeitura &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+class NaoConfirma : public ::testing::TestWithParam<CasoSemLeitura> {};
+
+TEST_P(NaoConfirma, UmaEscritaENenhumaOutraChamada) {
+  auto &f = fake::Fake();
+  f.resultados["ECFWriteSerial"].assign(GetParam().escrita.begin(), GetParam().escrita.end());
   int16_t r = 99;
   EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
-  EXPECT_EQ(fake::Fake().chamadas.size(), 1u);
+  EXPECT_EQ(f.De("ECFWriteSerial").size(), 1u);
+  EXPECT_EQ(f.chamadas.size(), 1u);
 }
 
-TEST(SemLeitura, EscritaConfirmadaSemLeituraNaoContaComoConfirmacao) {
-  // The write returns its length; with no read the command is not confirmed.
-  EXPECT_EQ(EnviaComando(u"001 ABC"), 0);
-  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(SemLeitura, NaoConfirma,
+                         ::testing::Values(CasoSemLeitura{"escrita_confirmada", {}},
+                                           CasoSemLeitura{"escrita_zero", {0}},
+                                           CasoSemLeitura{"escrita_falha", {-3}}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
   std::u16string buffer(8, u'.');
