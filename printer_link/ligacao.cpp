@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "quorvel.h"
 #include "printer_link/texto8.h"
+#include "quorvel.h"
 
 #ifdef _WIN32
 #include <windows.h>
