@@ -65,7 +65,7 @@ void PastasConf(const std::string &arquivo, int profundidade, std::vector<std::s
         (linha[kInclude.size()] == ' ' || linha[kInclude.size()] == '\t')) {
       std::string padrao = linha.substr(linha.find_first_not_of(" \t", kInclude.size()));
       if (padrao.front() != '/')
-        padrao = std::filesystem::path(arquivo).parent_path().string() + "/" + padrao;
+        padrao.insert(0, std::filesystem::path(arquivo).parent_path().string() + "/");
       glob_t achados{};
       if (glob(padrao.c_str(), 0, nullptr, &achados) == 0)
         for (size_t i = 0; i < achados.gl_pathc; ++i)

@@ -368,15 +368,15 @@ TEST_F(Quorvel, RespostaDevidaNaoContaDepoisDeEscritaRecusada) {
   struct Recusa {
     const char *nome;
     const char *quadro;
-    int16_t tamanho;
     const char *tipo;
+    int16_t tamanho;
     int16_t esperado;
   };
   const Recusa recusas[] = {
-      {"tamanho 0", "*38|002B", 0, "Serial", QUORVEL_TAMANHO_INVALIDO},
-      {"tamanho negativo", "*38|002B", -1, "Serial", QUORVEL_TAMANHO_INVALIDO},
-      {"sem quadro", nullptr, 8, "Serial", QUORVEL_TAMANHO_INVALIDO},
-      {"tipo inválido", "*38|002B", 8, "usb", QUORVEL_TIPO_INVALIDO},
+      {"tamanho 0", "*38|002B", "Serial", 0, QUORVEL_TAMANHO_INVALIDO},
+      {"tamanho negativo", "*38|002B", "Serial", -1, QUORVEL_TAMANHO_INVALIDO},
+      {"sem quadro", nullptr, "Serial", 8, QUORVEL_TAMANHO_INVALIDO},
+      {"tipo inválido", "*38|002B", "usb", 8, QUORVEL_TIPO_INVALIDO},
   };
   for (const auto &r : recusas) {
     SCOPED_TRACE(r.nome);
@@ -459,12 +459,11 @@ std::string ErroPadrao(F f) {
   const int arquivo = mkstemp(nome);
   if (arquivo < 0) throw std::runtime_error("mkstemp");
   unlink(nome);
-  std::fflush(stderr);
+  // stderr is unbuffered: what the library writes goes straight to the descriptor.
   const int salvo = dup(STDERR_FILENO);
-  dup2(arquivo, STDERR_FILENO);
+  if (salvo < 0 || dup2(arquivo, STDERR_FILENO) < 0) throw std::runtime_error("dup2");
   f();
-  std::fflush(stderr);
-  dup2(salvo, STDERR_FILENO);
+  if (dup2(salvo, STDERR_FILENO) < 0) throw std::runtime_error("dup2");
   close(salvo);
   std::string texto;
   char bloco[4096];

@@ -197,6 +197,7 @@ class Processo {
     std::vector<std::string> args{SIMULADOR_ECF};
     args.insert(args.end(), opcoes.begin(), opcoes.end());
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // A sanitized build keeps freed memory in quarantine; the memory measured here is the
@@ -208,6 +209,7 @@ class Processo {
     ambiente.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
                        ":quarantine_size_mb=1");
     std::vector<char *> envp;
+    envp.reserve(ambiente.size() + 1);
     for (auto &e : ambiente) envp.push_back(e.data());
     envp.push_back(nullptr);
 
