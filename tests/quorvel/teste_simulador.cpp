@@ -265,10 +265,10 @@ class Processo {
     return c;
   }
 
-  // Waits up to 10 s for a sleep in a kernel function whose name holds `canal`; false if it
-  // never got there.
+  // Waits up to 60 s (a bound against hanging, with room for a loaded machine and a sanitized
+  // build) for a sleep in a kernel function whose name holds `canal`; false if it never got there.
   bool EsperaCanal(const std::string &canal, const std::function<void()> &enquanto = {}) const {
-    const auto limite = Relogio::now() + std::chrono::seconds(10);
+    const auto limite = Relogio::now() + std::chrono::seconds(60);
     while (Canal().find(canal) == std::string::npos) {
       if (Relogio::now() >= limite) return false;
       if (enquanto) enquanto();
@@ -366,9 +366,10 @@ TEST(Simulador, TerminaComSigtermPresoNoRegistro) {
       cfmakeraw(&t);
       tcsetattr(lado, TCSANOW, &t);
       // Frames until the record's pipe is full and the simulator waits on it.
-      const std::string quadro = Comando(1, "*38|001");
+      std::string quadros;
+      for (int i = 0; i < 64; ++i) quadros += Comando(1, "*38|001");
       EXPECT_TRUE(sim.EsperaCanal(c.canal, [&] {
-        (void)write(lado, quadro.data(), quadro.size());
+        (void)write(lado, quadros.data(), quadros.size());
       })) << sim.Canal();
       close(lado);
     } else {
