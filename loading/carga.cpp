@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "loading/leiaute.h"
@@ -33,7 +34,7 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
 
   // The destructor closes the file when a failure leaves the loop; the normal ways out close it
   // with Fecha below, before the end message waits for the operator.
-  LeitorLeiaute leitor;
+  LeitorLeiaute leitor(LeitorLeiaute::Uso::Carga);
   const bool total = TipoCarga == u"Total";
   const std::u16string chave = Banco.substr(0, 3);
   int enviados = 0;
@@ -45,7 +46,19 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
     if (EnviaComando(texto) <= 0) ++naoConfirmados;
   };
 
-  while (auto linha = leitor.ProximaLinha()) {
+  // A file that grew past the limit during the run ends it; what was sent stays sent, and the
+  // operator is told how much that was.
+  auto proxima = [&] {
+    try {
+      return leitor.ProximaLinha();
+    } catch (const std::overflow_error &e) {
+      throw std::overflow_error(
+          std::string(e.what()) + " (" + std::to_string(enviados) +
+          (enviados == 1 ? " comando já enviado)" : " comandos já enviados)"));
+    }
+  };
+
+  while (auto linha = proxima()) {
     if (total) {
       estimativa += kBytesPorLinha;
       vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + linha->Codigo);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -384,6 +385,69 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
       EXPECT_TRUE(vista.operacoes.empty()) << "Max is not set";
       EXPECT_TRUE(ecf.chamadas.empty()) << "nothing is sent";
     }
+  }
+}
+
+// A file that grows once its length has been taken (when Max is set): the run never sends a
+// byte past the first 32,767, and ends with the overflow once it reads past them.
+class VistaQueAumentaOArquivo : public teste::VistaGravadora {
+ public:
+  std::string acrescimo;
+  void DefineMaxProgresso(float maximo) override {
+    VistaGravadora::DefineMaxProgresso(maximo);
+    std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::app);
+    f.write(acrescimo.data(), static_cast<std::streamsize>(acrescimo.size()));
+    if (!f) throw std::logic_error("cannot grow LEIAUTE.TXT");
+  }
+};
+
+TEST_F(Carga, ArquivoQueCresceDuranteACargaParaNoLimite) {
+  std::string linhas;  // 600 lines of 65 bytes with their CR LF
+  for (int i = 0; i < 600; ++i) linhas += LinhaDe(i < 3 ? "001" : "002", 63) + "\r\n";
+  const struct {
+    const char *nome;
+    std::string inicio;
+    std::u16string tipo, banco;
+    size_t comandos;
+  } casos[] = {
+      // 7 + 504 * 65 = 32,767: line 504 ends at the limit, line 505 starts past it.
+      {"limite_entre_linhas", "001 A\r\n", u"Total", u"", 505},
+      // 8 + 503 * 65 + 63: line 504's CR is the last byte allowed, its LF the first past it.
+      {"limite_no_fim_de_linha", "001 AB\r\n", u"Total", u"", 504},
+      // 40 + 503 * 65 = 32,735: line 504 is cut by the limit.
+      {"limite_no_meio_da_linha", LinhaDe("001", 38) + "\r\n", u"Total", u"", 504},
+      // The bank sits only past the limit: nothing is sent.
+      {"parcial", "001 A\r\n", u"Parcial", u"999", 0},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ecf.Reinicia();
+    PastaLeiaute::Escreve(caso.inicio);
+    VistaQueAumentaOArquivo cresce;
+    cresce.acrescimo = linhas + "999 ALEM\r\n";
+    try {
+      CargaLeiaute(cresce, caso.tipo, caso.banco);
+      ADD_FAILURE() << "no overflow";
+    } catch (const std::overflow_error &e) {
+      const std::string quantos = caso.comandos == 1
+                                      ? "1 comando já enviado"
+                                      : std::to_string(caso.comandos) + " comandos já enviados";
+      EXPECT_EQ(std::string(e.what()),
+                "Estouro: o arquivo LEIAUTE.TXT passou de 32767 bytes durante a leitura (" +
+                    quantos + ")");
+    }
+    // Commands sent before the overflow stay sent; none carries a byte past the limit.
+    const auto quadros = Quadros();
+    EXPECT_EQ(quadros.size(), caso.comandos);
+    const std::string arquivo = caso.inicio + cresce.acrescimo;
+    size_t fim = 0;
+    for (const auto &q : quadros) {
+      fim = arquivo.find("\r\n", fim) + 2;
+      EXPECT_EQ(q, "*38|" + arquivo.substr(fim - 2 - (q.size() - 4), q.size() - 4));
+    }
+    EXPECT_LE(fim, 32767u);
+    ASSERT_FALSE(cresce.operacoes.empty());
+    EXPECT_NE(cresce.operacoes.back().tipo, teste::Tipo::MsgBox);
   }
 }
 

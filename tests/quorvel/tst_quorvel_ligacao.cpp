@@ -106,3 +106,16 @@ TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
     EXPECT_EQ(sim.Linhas().size(), static_cast<size_t>(n));
   }
 }
+
+// A slow printer answers the first command only after its reads have given up; the next line
+// is too long to be written, so that answer is all its reads can find. It must not confirm a
+// line that never left the program.
+TEST_F(Ligacao, LinhaNaoEscritaNaoEConfirmadaPelaRespostaAtrasada) {
+  const int atraso = 11 * QUORVEL_ESPERA_LEITURA_MS + 250;
+  Simulador sim({"--delay", std::to_string(atraso)});
+  sim.UsaComoCom(1);
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  EXPECT_EQ(EnviaComando(u"001 CURTA"), 0);
+  EXPECT_EQ(EnviaComando(u"002" + std::u16string(32761, u'L')), 0);
+  EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001 CURTA"});
+}

@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # The real program in a real X server (Xvfb, xcb platform): it runs in a temporary folder
 # with a small LEIAUTE.TXT, against the stand-in library in LIBRARY_DIR (LD_LIBRARY_PATH unset,
-# so the program's RUNPATH must lead there) and the simulated printer on a pseudo-terminal
+# so the program's private folder must lead there) and the simulated printer on a pseudo-terminal
 # mapped to Com 1. The operator's clicks are xdotool's; the simulator's record is checked byte
 # for byte, then that the program mapped LIBRARY_DIR/libQuorvel.so and no other copy, and a
 # screenshot of the window is left in OUTPUT_DIR/janela_real.png.
 #
 #   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR LIBRARY_DIR [--ld-library-path]
 #
-# --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the loader searches before the
-# RUNPATH (as a vendor's library would be). Sanitizer builds need it: AddressSanitizer intercepts
-# dlopen, so the loader sees libasan as the caller and applies libasan's RUNPATH, not the
-# executable's.
+# --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the program's lookup searches
+# before its private folder (as a vendor's library would be).
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
