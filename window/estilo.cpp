@@ -8,7 +8,7 @@ namespace {
 
 // Where a frame's caption begins, and the blank kept on each side of it where the line breaks.
 constexpr int kRecuoTitulo = 8;
-constexpr int kFolgaTitulo = 2;
+constexpr int kFolgaTitulo = 3;
 // Between an option's indicator and its caption.
 constexpr int kEspacoOpcao = 3;
 
