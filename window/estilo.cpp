@@ -1,7 +1,7 @@
 #include "window/estilo.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 #include <QStyleOptionGroupBox>
 
 namespace {

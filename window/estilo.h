@@ -8,7 +8,8 @@
 // below the frame's top. Qt's styles put the caption above the line instead, which then runs
 // through those controls. Captions are drawn as plain text: an '&' is shown, never taken as an
 // access key's mark. An option's caption starts closer to its round indicator, so that "115200"
-// fits the 855 twips of its option whole. Everything else is the desktop style's, and the font stays the window's.
+// fits the 855 twips of its option whole. Everything else is the desktop style's, and the font
+// stays the window's.
 class EstiloJanela : public QProxyStyle {
   Q_OBJECT
 
@@ -17,8 +18,8 @@ class EstiloJanela : public QProxyStyle {
 
   int pixelMetric(PixelMetric metrica, const QStyleOption *opcao = nullptr,
                   const QWidget *widget = nullptr) const override;
-  QRect subControlRect(ComplexControl controle, const QStyleOptionComplex *opcao,
-                       SubControl parte, const QWidget *widget = nullptr) const override;
+  QRect subControlRect(ComplexControl controle, const QStyleOptionComplex *opcao, SubControl parte,
+                       const QWidget *widget = nullptr) const override;
   void drawComplexControl(ComplexControl controle, const QStyleOptionComplex *opcao,
                           QPainter *pintor, const QWidget *widget = nullptr) const override;
   void drawItemText(QPainter *pintor, const QRect &retangulo, int alinhamento,

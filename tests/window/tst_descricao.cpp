@@ -246,7 +246,8 @@ void TstDescricao::frenteAtras() {
   const QRect comum = parcial.intersected(combo);
   QVERIFY(!comum.isEmpty());
   QWidget *naFrente = frame2->childAt(comum.center());
-  QVERIFY(naFrente == Controle(f, "Combo_Banco") || Controle(f, "Combo_Banco")->isAncestorOf(naFrente));
+  QVERIFY(naFrente == Controle(f, "Combo_Banco") ||
+          Controle(f, "Combo_Banco")->isAncestorOf(naFrente));
 }
 
 void TstDescricao::focoETab() {
@@ -433,9 +434,9 @@ void TstDescricao::textoMostradoComoDado() {
   QImage desenho;
   QFont fonte;
   if (onde.startsWith(QLatin1String("Lbl_"))) {
-    f.DefineCaption(onde == QLatin1String("Lbl_Banco") ? vista::Rotulo::Lbl_Banco
-                                                       : vista::Rotulo::Lbl_retorno,
-                    texto.toStdU16String());
+    f.DefineCaption(
+        onde == QLatin1String("Lbl_Banco") ? vista::Rotulo::Lbl_Banco : vista::Rotulo::Lbl_retorno,
+        texto.toStdU16String());
     auto *rotulo = Controle<QLabel>(f, qPrintable(onde));
     QCOMPARE(rotulo->text(), texto);
     desenho = rotulo->grab().toImage();
@@ -454,8 +455,9 @@ void TstDescricao::textoMostradoComoDado() {
   QVERIFY(!desenho.isNull());
   const int esperada = QFontMetrics(fonte).horizontalAdvance(texto);
   const int desenhada = apoio::ColunasTinta(desenho, desenho.rect()).largura();
-  QVERIFY2(qAbs(desenhada - esperada) <= 3,
-           qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
+  QVERIFY2(
+      qAbs(desenhada - esperada) <= 3,
+      qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
 }
 
 // An '&' in a frame's, option's or button's caption is drawn, never taken as an access key's
@@ -478,8 +480,9 @@ void TstDescricao::legendaMostraEComercial() {
     qobject_cast<QAbstractButton *>(w)->setText(texto);
   const int esperada = w->fontMetrics().horizontalAdvance(texto);
   const int desenhada = apoio::ColunasTinta(w->grab().toImage(), AreaDaLegenda(w)).largura();
-  QVERIFY2(qAbs(desenhada - esperada) <= 2,
-           qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
+  QVERIFY2(
+      qAbs(desenhada - esperada) <= 2,
+      qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
 }
 
 // Every caption of the description is drawn whole, with a column to spare before the edge of
@@ -487,10 +490,10 @@ void TstDescricao::legendaMostraEComercial() {
 void TstDescricao::legendasInteiras_data() {
   QTest::addColumn<QString>("nome");
   for (const char *nome :
-       {"Cmd_Fecha", "Frame4", "Opt_Velo_5", "Opt_Velo_4", "Opt_Velo_3", "Opt_Velo_2",
-        "Opt_Velo_1", "Frame3", "Opt_Com5", "Opt_Com4", "Opt_Com3", "Opt_Com2", "Opt_Com1",
-        "Frame2", "Cmd_Enviar", "Opt_Total", "Opt_Parcial", "Frame1", "Cmd_Abre", "Label3",
-        "Label2", "Label1"})
+       {"Cmd_Fecha",  "Frame4", "Opt_Velo_5", "Opt_Velo_4", "Opt_Velo_3",  "Opt_Velo_2",
+        "Opt_Velo_1", "Frame3", "Opt_Com5",   "Opt_Com4",   "Opt_Com3",    "Opt_Com2",
+        "Opt_Com1",   "Frame2", "Cmd_Enviar", "Opt_Total",  "Opt_Parcial", "Frame1",
+        "Cmd_Abre",   "Label3", "Label2",     "Label1"})
     QTest::newRow(nome) << nome;
 }
 
@@ -498,8 +501,8 @@ void TstDescricao::legendasInteiras() {
   QFETCH(QString, nome);
   Form1 f;
   // Disabled captions are drawn in a faint colour; enabled, the ink is plain to see.
-  for (auto c : {vista::Controle::Opt_Parcial, vista::Controle::Opt_Total,
-                 vista::Controle::Cmd_Enviar})
+  for (auto c :
+       {vista::Controle::Opt_Parcial, vista::Controle::Opt_Total, vista::Controle::Cmd_Enviar})
     f.DefineEnabled(c, true);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -507,14 +510,15 @@ void TstDescricao::legendasInteiras() {
   const QRect area = AreaDaLegenda(w);
   const int texto = w->fontMetrics().horizontalAdvance(Legenda(w));
   const int tintaEsperada = w->fontMetrics().horizontalAdvance(Legenda(w).trimmed());
-  QVERIFY2(area.width() > texto, qPrintable(QStringLiteral("%1 px of room for a text of %2 px")
-                                                .arg(area.width())
-                                                .arg(texto)));
+  QVERIFY2(
+      area.width() > texto,
+      qPrintable(QStringLiteral("%1 px of room for a text of %2 px").arg(area.width()).arg(texto)));
   const apoio::Colunas tinta = apoio::ColunasTinta(w->grab().toImage(), area);
   QVERIFY2(tinta.largura() >= tintaEsperada - 2,
            qPrintable(QStringLiteral("drawn %1 px of %2").arg(tinta.largura()).arg(tintaEsperada)));
-  QVERIFY2(tinta.ultima < area.right() && tinta.ultima < w->width() - 1,
-           qPrintable(QStringLiteral("ink up to column %1 of %2").arg(tinta.ultima).arg(area.right())));
+  QVERIFY2(
+      tinta.ultima < area.right() && tinta.ultima < w->width() - 1,
+      qPrintable(QStringLiteral("ink up to column %1 of %2").arg(tinta.ultima).arg(area.right())));
 }
 
 // A frame's line passes above the controls inside it, with its caption standing on the line,
@@ -538,8 +542,9 @@ void TstDescricao::molduraPassaAcimaDosControles() {
   QVERIFY(!filhos.isEmpty());
   for (QWidget *filho : filhos) {
     const QRect r = filho->geometry();
-    const QString onde = filho->objectName() + QStringLiteral(" at ") +
-                         QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const QString onde =
+        filho->objectName() + QStringLiteral(" at ") +
+        QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     // The line is two pixels wide (etched): both lie outside every control.
     QVERIFY2(r.top() > m.linha.top() + 1, qPrintable(onde));
     QVERIFY2(r.bottom() < m.linha.bottom() - 1, qPrintable(onde));
@@ -550,9 +555,8 @@ void TstDescricao::molduraPassaAcimaDosControles() {
   }
   // The top line is drawn at that height, from the caption's end to the right side.
   const QImage imagem = g->grab().toImage();
-  const QColor fundo = imagem.pixelColor(m.linha.center().x(), m.linha.top() - 1 >= 0
-                                                                   ? m.linha.top() - 1
-                                                                   : m.linha.top() + 3);
+  const QColor fundo = imagem.pixelColor(
+      m.linha.center().x(), m.linha.top() - 1 >= 0 ? m.linha.top() - 1 : m.linha.top() + 3);
   for (int x = m.titulo.right() + 1; x < m.linha.right() - 1; ++x)
     QVERIFY2(imagem.pixelColor(x, m.linha.top()) != fundo,
              qPrintable(QStringLiteral("no line at %1,%2").arg(x).arg(m.linha.top())));

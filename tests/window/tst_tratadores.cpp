@@ -48,7 +48,8 @@ class TstTratadores : public QObject {
   QString Banco() { return Controle<QLabel>(*f_, "Lbl_Banco")->text(); }
   BarraProgresso *Barra() { return Controle<BarraProgresso>(*f_, "ProgressBar1"); }
   bool TresHabilitados() {
-    const bool p = Controle(*f_, "Opt_Parcial")->isEnabled(), t = Controle(*f_, "Opt_Total")->isEnabled(),
+    const bool p = Controle(*f_, "Opt_Parcial")->isEnabled(),
+               t = Controle(*f_, "Opt_Total")->isEnabled(),
                e = Controle(*f_, "Cmd_Enviar")->isEnabled();
     if (p != t || t != e) qFatal("Opt_Parcial, Opt_Total and Cmd_Enviar disagree");
     return p;
@@ -262,9 +263,10 @@ void TstTratadores::enviarRecusado_data() {
   QTest::addColumn<QString>("opcao");  // the load option clicked first, if any
   QTest::addColumn<QString>("texto");
   QTest::addColumn<QMessageBox::Icon>("icone");
-  QTest::newRow("sem tipo") << "" << "Selecione um Tipo de Carga!!!" << QMessageBox::Warning;
-  QTest::newRow("parcial sem banco")
-      << "Opt_Parcial" << "Selecione um Banco!!!" << QMessageBox::Information;
+  QTest::newRow("sem tipo") << ""
+                            << "Selecione um Tipo de Carga!!!" << QMessageBox::Warning;
+  QTest::newRow("parcial sem banco") << "Opt_Parcial"
+                                     << "Selecione um Banco!!!" << QMessageBox::Information;
 }
 
 void TstTratadores::enviarRecusado() {
