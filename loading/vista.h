@@ -12,7 +12,7 @@ enum class Controle { Opt_Parcial, Opt_Total, Cmd_Enviar, Combo_Banco };
 enum class Opcao { Opt_Parcial, Opt_Total };
 
 // Message box icons, by their message box style values.
-enum class Icone { Critico = 16, Exclamacao = 48, Informacao = 64 };
+enum class Icone { Exclamacao = 48, Informacao = 64 };
 
 class OperacoesVista {
  public:

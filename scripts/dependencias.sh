@@ -19,8 +19,9 @@ PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools 
 # Building the Debian package (cpack): dpkg-shlibdeps computes its dependencies, and CPack
 # finds the binaries to give it with file.
 PACOTES_PACOTE=(dpkg-dev file)
-# What the tests need on top.
-PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
+# What the tests need on top; the real-window test also runs under the desktop's GTK theme.
+PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick
+  qt6-gtk-platformtheme)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.

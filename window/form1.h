@@ -1,5 +1,6 @@
-// Form1: the program's only window. Built from one fixed description of its 26 controls; it
-// carries out the view operations on them and runs the event handlers of its controls.
+// Form1: the program's only window. Built from the fixed description of its 26 controls
+// (window/descricao.h); it carries out the view operations on them and runs the event handlers
+// of its controls.
 #pragma once
 
 #include <QHash>
@@ -52,7 +53,6 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   void Opt_Parcial_Click();
   void Opt_Total_Click();
 
-  void CriaControles();
   void LigaEventos();
   QWidget *Controle(const char *nome) const;
 
