@@ -18,7 +18,8 @@ cpack=$1 build=$2 versao=$3 privada=$4 outra=$5 saida=$6
 aqui=$(cd "$(dirname "$0")" && pwd)
 janela_real=$aqui/../window/janela_real.sh
 falha() { echo "FAIL: $*" >&2; exit 1; }
-for c in dpkg-deb readelf Xvfb lintian desktop-file-validate appstreamcli man groff identify; do command -v "$c" >/dev/null || falha "$c is not installed"; done
+for c in dpkg-deb readelf Xvfb lintian desktop-file-validate appstreamcli man groff identify compare \
+  rsvg-convert; do command -v "$c" >/dev/null || falha "$c is not installed"; done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -107,17 +108,20 @@ chave() { sed -n "s/^$1=//p" "$entrada"; }
 exec_=$(chave Exec)
 [ -x "$raiz/usr/bin/${exec_%% *}" ] || falha "desktop entry Exec '$exec_' is not a packaged program"
 desktop-file-validate "$entrada" || falha "desktop-file-validate rejects the desktop entry"
-# The icon is named by its theme name, and the theme holds it at every size, each image as large
-# as its folder says, and as a scalable drawing.
+# The icon is named by its theme name, and the theme holds it as a scalable drawing and at
+# every size, each image as large as its folder says and the drawing's own rendering: one design.
 icone=$(chave Icon)
 [ "$icone" = leiaute-cheque ] || falha "desktop entry Icon is '$icone', not the theme name leiaute-cheque"
+svg=$raiz/$icones/scalable/apps/$icone.svg
+grep -q '<svg ' "$svg" || falha "the scalable icon is not an SVG drawing"
 for l in "${lados[@]}"; do
   png=$raiz/$icones/${l}x$l/apps/$icone.png
   medida=$(identify -format '%m %wx%h' "$png") || falha "$png is not an image"
   [ "$medida" = "PNG ${l}x$l" ] || falha "$png is '$medida', not PNG ${l}x$l"
+  rsvg-convert -w "$l" -h "$l" -o "$tmp/icone$l.png" "$svg" || falha "$svg does not render"
+  diferentes=$(compare -metric AE "$tmp/icone$l.png" "$png" null: 2>&1) || true
+  [ "$diferentes" = 0 ] || falha "the ${l}x$l icon is not the scalable drawing's rendering ($diferentes pixels differ)"
 done
-identify -format '%m' "$raiz/$icones/scalable/apps/$icone.svg" | grep -qx SVG ||
-  falha "the scalable icon is not an SVG drawing"
 
 # --- the AppStream metadata: valid, launching the packaged desktop entry, of this version
 metainfo=$raiz/usr/share/metainfo/leiaute-cheque.metainfo.xml
