@@ -36,15 +36,16 @@ echo "package: $(basename "$deb")"
 # --- Debian's checker: no error and no warning. Info and pedantic tags are shown, and the ones
 # that stay are named, with why, in the README.
 set +e
-lintian --pedantic --display-info "$deb" >"$tmp/lintian.log" 2>&1
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1
 estado=$?
 set -e
 echo "lintian --pedantic --display-info:"
 sed 's/^/  /' "$tmp/lintian.log"
-# 1 is "tags at or above the failing severity", told apart by the lines below; more is a
-# lintian that could not check the package.
-[ "$estado" -le 1 ] || falha "lintian could not check the package (status $estado)"
-! grep -q '^[EW]: ' "$tmp/lintian.log" || falha "lintian reports errors or warnings"
+# 2 is "an error or a warning found"; any other failure is a lintian that could not check.
+[ "$estado" -eq 0 ] || [ "$estado" -eq 2 ] ||
+  falha "lintian could not check the package (status $estado)"
+[ "$estado" -eq 0 ] && ! grep -q '^[EW]: ' "$tmp/lintian.log" ||
+  falha "lintian reports errors or warnings"
 
 # --- control fields
 campo() { dpkg-deb -f "$deb" "$1"; }
