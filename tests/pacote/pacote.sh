@@ -131,6 +131,11 @@ grep -q '<launchable type="desktop-id">leiaute-cheque.desktop</launchable>' "$me
   falha "the AppStream metadata does not launch leiaute-cheque.desktop"
 grep -q "<release version=\"$versao\"" "$metainfo" ||
   falha "the AppStream metadata's release is not $versao"
+for elemento in '<summary>' '<summary xml:lang="pt_BR">' '<summary xml:lang="pt">' '<p>' \
+  '<p xml:lang="pt_BR">' '<p xml:lang="pt">'; do
+  grep -qF "$elemento" "$metainfo" ||
+    falha "the AppStream metadata has no $elemento: English and Portuguese are both owed"
+done
 for licenca in metadata_license project_license; do
   grep -q "<$licenca>MIT</$licenca>" "$metainfo" || falha "the AppStream $licenca is not MIT"
 done
@@ -142,6 +147,11 @@ topo=$(zcat "$doc/changelog.gz" | head -n1)
 [[ $topo =~ ^leiaute-cheque\ \(([^\)]+)\)\  ]] || falha "changelog's top line is '$topo'"
 [ "${BASH_REMATCH[1]}" = "$versao" ] ||
   falha "changelog's top entry is version ${BASH_REMATCH[1]}, the package's $versao"
+# The release in the metadata is the changelog's top entry, date included.
+data=$(zcat "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n1)
+data=$(date -u -d "$data" +%F) || falha "changelog's top entry has no date"
+grep -q "<release version=\"$versao\" date=\"$data\"" "$metainfo" ||
+  falha "the AppStream release is not the changelog's $versao of $data"
 [ "$(head -n1 "$doc/copyright")" = \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   falha "copyright is not in the machine-readable format"
