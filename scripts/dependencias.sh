@@ -15,12 +15,16 @@ instala_pacotes() {
 }
 
 # What building and running the program needs.
-PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
+# CLI11 (the command line's options) and nlohmann JSON (--json and the load log) are header-only.
+PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  libcli11-dev nlohmann-json3-dev)
 # Building the Debian package (cpack): dpkg-shlibdeps computes its dependencies, and CPack
 # finds the binaries to give it with file.
 PACOTES_PACOTE=(dpkg-dev file)
 # What the tests need on top.
-PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
+# ansible-core runs the roll-out playbook (deploy/) in its test.
+PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick
+  ansible-core)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.
