@@ -80,8 +80,7 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
   EXPECT_EQ(escritas, enviados);
 
   // The interrupted run is in the log with its status.
-  const auto linha =
-      nlohmann::json::parse(pasta.Le("estado/leiaute-cheque/cargas.jsonl"));
+  const auto linha = nlohmann::json::parse(pasta.Le("estado/leiaute-cheque/cargas.jsonl"));
   EXPECT_EQ(linha["status"], c.status);
   EXPECT_EQ(linha["enviados"], enviados);
 }

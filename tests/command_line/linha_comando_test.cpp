@@ -411,6 +411,7 @@ TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
   pasta_.Escreve("trabalho/LEIAUTE.TXT", grande);
   constexpr int kProgramas = 4;
   std::vector<std::unique_ptr<Processo>> processos;
+  processos.reserve(kProgramas);
   for (int i = 0; i < kProgramas; ++i)
     processos.push_back(std::make_unique<Processo>(
         LEIAUTE_CHEQUE,

@@ -15,13 +15,20 @@ Processo::Processo(const std::string &programa, const std::vector<std::string> &
   // Everything exec needs is built before fork: the child only calls async-signal-safe functions.
   std::vector<std::string> textos;
   textos.reserve(ambiente.size());
-  for (const auto &[nome, valor] : ambiente) textos.push_back(nome + "=" + valor);
+  for (const auto &[nome, valor] : ambiente) {
+    std::string t = nome;
+    t += '=';
+    t += valor;
+    textos.push_back(std::move(t));
+  }
   std::vector<char *> env;
+  env.reserve(textos.size() + 1);
   for (auto &t : textos) env.push_back(t.data());
   env.push_back(nullptr);
   std::vector<std::string> args = {programa};
   args.insert(args.end(), argumentos.begin(), argumentos.end());
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -33,8 +40,8 @@ Processo::Processo(const std::string &programa, const std::vector<std::string> &
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     // Signals as a shell leaves them for a program it starts.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    (void)signal(SIGINT, SIG_DFL);
+    (void)signal(SIGTERM, SIG_DFL);
     sigset_t nenhum;
     sigemptyset(&nenhum);
     sigprocmask(SIG_SETMASK, &nenhum, nullptr);
