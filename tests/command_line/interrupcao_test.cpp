@@ -21,6 +21,10 @@ struct Caso {
   int status;
 };
 
+void PrintTo(const Caso &c, std::ostream *os) {
+  *os << "signal " << c.sinal;
+}
+
 class Interrupcao : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
