@@ -41,9 +41,11 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
   int naoConfirmados = 0;
   bool achou = false;
 
-  auto envia = [&](const std::u16string &texto) {
+  auto envia = [&](const LinhaLeiaute &linha) {
     ++enviados;
-    if (EnviaComando(texto) <= 0) ++naoConfirmados;
+    const int16_t resultado = EnviaComando(linha.Texto);
+    if (resultado <= 0) ++naoConfirmados;
+    vista.ComandoEnviado(linha.Codigo, resultado);
   };
 
   // A file that grew past the limit during the run ends it; what was sent stays sent, and the
@@ -62,14 +64,14 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
     if (total) {
       estimativa += kBytesPorLinha;
       vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + linha->Codigo);
-      envia(linha->Texto);
+      envia(*linha);
       vista.DefineValueProgresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
     } else if (linha->Codigo == chave) {
       achou = true;
       vista.DefineValueProgresso(nf / 4.0f);
       vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + Banco);
       vista.DefineValueProgresso(nf / 3.0f);
-      envia(linha->Texto);
+      envia(*linha);
       vista.DefineValueProgresso(nf);
       break;  // the rest of the file is not read
     }

@@ -12,6 +12,7 @@
 
 #include "loading/carga.h"
 #include "loading/leiaute.h"
+#include "loading/registro.h"
 #include "printer_link/porta.h"
 #include "window/barra_progresso.h"
 #include "window/caixa.h"
@@ -130,6 +131,8 @@ void Form1::Cmd_Abre_Click() {
     DefineCaption(vista::Rotulo::Lbl_retorno, u"Erro Ao Abrir a Porta");
     return;
   }
+  PortaAberta = PortaSerial;
+  VelocidadeAberta = VelocidadeSerial;
   DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Aberta");
   DefineEnabled(vista::Controle::Opt_Parcial, true);
   DefineEnabled(vista::Controle::Opt_Total, true);
@@ -146,14 +149,20 @@ void Form1::Cmd_Fecha_Click() {
 
 void Form1::Cmd_Enviar_Click() {
   DefineValueProgresso(0);
+  // CargaLeiaute, plus one line in the load log.
+  auto carga = [this](const std::u16string &tipo, const std::u16string &banco) {
+    registro::Resumo resumo;
+    registro::CargaRegistrada(*this, {tipo, banco, PortaAberta, VelocidadeAberta},
+                              registro::OrigemJanela, resumo);
+  };
   if (LeValue(vista::Opcao::Opt_Total)) {
-    CargaLeiaute(*this, u"Total", u"");
+    carga(u"Total", u"");
   } else if (LeValue(vista::Opcao::Opt_Parcial)) {
     const std::u16string banco = LeTextoBanco();
     if (banco.empty())
       MsgBox(u"Selecione um Banco!!!", vista::Icone::Informacao);
     else
-      CargaLeiaute(*this, u"Parcial", banco);
+      carga(u"Parcial", banco);
   } else {
     MsgBox(u"Selecione um Tipo de Carga!!!", vista::Icone::Exclamacao);
   }

@@ -29,6 +29,9 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   int32_t PortaSerial = 0;
   int32_t VelocidadeSerial = 0;
   int16_t RetornoAbre = 0;
+  // Port and speed of the last open that succeeded: what the load log says a load went to.
+  int32_t PortaAberta = 0;
+  int32_t VelocidadeAberta = 0;
 
   // View operations.
   void DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) override;
