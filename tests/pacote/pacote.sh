@@ -183,6 +183,19 @@ for nome in $opcoes $falhas_sim; do
   grep -qF -- "$nome" <<<"$texto_man" || falha "simulador-ecf.1 does not document $nome"
 done
 
+# The program's version is the package's, and its manual names every option that --help lists.
+programa_versao=$("$raiz/usr/bin/leiaute-cheque" --version)
+[ "$programa_versao" = "leiaute-cheque $versao" ] ||
+  falha "leiaute-cheque --version says '$programa_versao', the package is $versao"
+ajuda=$("$raiz/usr/bin/leiaute-cheque" --help)
+opcoes_programa=$(grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' <<<"$ajuda" | grep -oE -- '--?[a-zA-Z][a-z-]*' | sort -u)
+[ "$(wc -l <<<"$opcoes_programa")" -ge 10 ] ||
+  falha "leiaute-cheque --help does not list its options: $ajuda"
+texto_man=$(MANWIDTH=200 man -l "$man1/leiaute-cheque.1.gz" 2>/dev/null)
+for nome in $opcoes_programa; do
+  grep -qF -- "$nome" <<<"$texto_man" || falha "leiaute-cheque.1 does not document $nome"
+done
+
 # --- the unpacked program's RUNPATH leads to the unpacked stand-in, never to the current folder
 "$aqui/runpath.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/$privada"
 
