@@ -26,19 +26,20 @@ extern "C" QUORVEL_API fake::Estado *fake_quorvel_estado() {
 
 extern "C" {
 
-QUORVEL_API int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4,
-                                  int32_t p5, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3,
+                                               int32_t p4, int32_t p5, const char *tipo) {
   estado.chamadas.push_back({"ECFOpenSerial", {porta, velocidade, p3, p4, p5}, {}, false, tipo});
   return Proximo("ECFOpenSerial", 0);
 }
 
-QUORVEL_API int16_t ECFCloseSerial(void) {
+QUORVEL_API int16_t QUORVEL_CALL ECFCloseSerial(void) {
   estado.chamadas.push_back({"ECFCloseSerial", {}, {}, false, {}});
   return Proximo("ECFCloseSerial", 0);
 }
 
 #ifndef FAKE_SEM_WRITE
-QUORVEL_API int16_t ECFWriteSerial(const char *quadro, int16_t tamanho, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tamanho,
+                                                const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
   estado.chamadas.push_back(
       {"ECFWriteSerial", {tamanho}, std::string(quadro, n), quadro[n] == '\0', tipo});
@@ -47,7 +48,7 @@ QUORVEL_API int16_t ECFWriteSerial(const char *quadro, int16_t tamanho, const ch
 #endif
 
 #ifndef FAKE_SEM_READ
-QUORVEL_API int16_t ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
   estado.chamadas.push_back({"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
   if (!estado.respostas.empty()) {

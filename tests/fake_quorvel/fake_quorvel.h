@@ -2,7 +2,11 @@
 // found through the real lookup, that records every call and returns scripted results.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <deque>
@@ -44,6 +48,23 @@ struct Estado {
   }
 };
 
+#ifdef _WIN32
+// Whether the library is loaded in this process (never loads it).
+inline bool Carregada() {
+  return GetModuleHandleW(L"Quorvel.dll") != nullptr;
+}
+
+// The fake's state; loads the fake (through the same search as the program) if needed.
+inline Estado &Fake() {
+  HMODULE h = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (h == nullptr)
+    throw std::runtime_error("fake library: error " + std::to_string(GetLastError()));
+  auto estado = reinterpret_cast<Estado *(*)()>(
+      reinterpret_cast<void *>(GetProcAddress(h, "fake_quorvel_estado")));
+  if (estado == nullptr) throw std::runtime_error("Quorvel.dll found is not the fake");
+  return *estado();
+}
+#else
 // Whether the library is loaded in this process (never loads it).
 inline bool Carregada() {
   void *h = dlopen("libQuorvel.so", RTLD_NOW | RTLD_NOLOAD);
@@ -59,5 +80,7 @@ inline Estado &Fake() {
   if (estado == nullptr) throw std::runtime_error("libQuorvel.so found is not the fake");
   return *estado();
 }
+
+#endif
 
 }  // namespace fake
