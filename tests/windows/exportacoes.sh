@@ -7,7 +7,7 @@ set -euo pipefail
 objdump=$1
 dll=$2
 
-nomes=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {t = 1; next} t && /^\s*\[/ {print $NF} t && /^\s*$/ {t = 0}' | sort | tr '\n' ' ')
+nomes=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {t = 1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t = 0}' | sort | tr '\n' ' ')
 echo "exports: $nomes"
 esperado="ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial fake_quorvel_estado "
 [ "$nomes" = "$esperado" ] || { echo "expected: $esperado" >&2; exit 1; }
