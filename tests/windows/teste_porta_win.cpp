@@ -16,7 +16,8 @@
 namespace {
 
 using Relogio = quorvel::PortaSerial::Relogio;
-using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 std::vector<std::string> LinhasDoRegistro() {
   const char *arquivo = std::getenv("LEIAUTE_REGISTRO");
@@ -30,13 +31,13 @@ std::vector<std::string> LinhasDoRegistro() {
 // Sends `dados` as frame `seq` and reads until the answer to it, within a bound.
 quorvel::Resposta Troca(quorvel::PortaSerial &porta, uint8_t seq, std::string_view dados) {
   const std::string quadro = quorvel::Monta(quorvel::kComando, seq, dados);
-  EXPECT_EQ(porta.Escreve(quadro, Relogio::now() + 2s), QUORVEL_OK);
-  const auto limite = Relogio::now() + 10s;
+  EXPECT_EQ(porta.Escreve(quadro, Relogio::now() + seconds(2)), QUORVEL_OK);
+  const auto limite = Relogio::now() + seconds(10);
   std::string entrada;
   for (;;) {
     quorvel::Resposta r = quorvel::ExaminaResposta(entrada, seq);
     if (r.veredito != quorvel::Veredito::Falta || Relogio::now() >= limite) return r;
-    const int16_t e = porta.Le(entrada, Relogio::now() + 250ms);
+    const int16_t e = porta.Le(entrada, Relogio::now() + milliseconds(250));
     if (e != QUORVEL_OK) {
       ADD_FAILURE() << "read failed: " << e;
       return r;
@@ -69,7 +70,7 @@ TEST(PortaWin, LeituraSemRespostaVoltaVaziaNoPrazo) {
   quorvel::PortaSerial porta;
   ASSERT_EQ(porta.Abre(1, 9600), QUORVEL_OK);
   std::string entrada = "antes";
-  EXPECT_EQ(porta.Le(entrada, Relogio::now() + 100ms), QUORVEL_OK);
+  EXPECT_EQ(porta.Le(entrada, Relogio::now() + milliseconds(100)), QUORVEL_OK);
   EXPECT_EQ(porta.Le(entrada, Relogio::now()), QUORVEL_OK);
   EXPECT_EQ(entrada, "antes");
 }
@@ -90,8 +91,8 @@ TEST(PortaWin, ErrosDeAbertura) {
 TEST(PortaWin, PortaFechadaRecusaEscritaELeitura) {
   quorvel::PortaSerial porta;
   std::string entrada;
-  EXPECT_EQ(porta.Escreve("x", Relogio::now() + 1s), QUORVEL_FECHADO);
-  EXPECT_EQ(porta.Le(entrada, Relogio::now() + 1s), QUORVEL_FECHADO);
+  EXPECT_EQ(porta.Escreve("x", Relogio::now() + seconds(1)), QUORVEL_FECHADO);
+  EXPECT_EQ(porta.Le(entrada, Relogio::now() + seconds(1)), QUORVEL_FECHADO);
   EXPECT_TRUE(entrada.empty());
 }
 
