@@ -1,7 +1,8 @@
 // One serial port as the stand-in uses it: opened by Com number at one of the five speeds, 8N1,
 // no flow control, no modem-line handshake; every wait bounded by a deadline. The operations
 // give the stand-in's result codes (quorvel.h), so that the library can hand them on as they
-// are. One implementation per platform: porta_win.cpp over the Win32 communications API.
+// are. One implementation per platform: porta_win.cpp over the Win32 communications API (the
+// POSIX one is still quorvel.cpp's own code).
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,8 @@ class PortaSerial {
   // Appends to `entrada` what arrives, returning as soon as some bytes came or at `limite`
   // with none (QUORVEL_OK either way); QUORVEL_ERRO_ES or QUORVEL_DESLIGADO on failure.
   int16_t Le(std::string &entrada, Relogio::time_point limite);
+
+  // Escreve and Le on a closed port give QUORVEL_FECHADO.
 
   // Drops the bytes received and not yet read.
   void Descarta();
