@@ -25,7 +25,10 @@ esac
 
 . "$raiz/scripts/dependencias.sh"
 instala_pacotes "${PACOTES_BUILD[@]}"
-(cd "$raiz" && cmake --preset default && cmake --build --preset default)
+# Only what is run here: the program, the stand-in library and the simulated printer
+# (./test.sh builds everything).
+(cd "$raiz" && cmake --preset default &&
+  cmake --build --preset default --target leiaute-cheque quorvel simulador-ecf)
 bin="$raiz/build/default/bin"
 
 if [ -n "$porta" ]; then

@@ -20,3 +20,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # This machine runs no 32-bit programs: the 32-bit build is compiled and inspected, not run.
+
+# The header-only packages come from this machine (see cmake/windows/cabecalhos_host.cmake).
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
+set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)

@@ -21,3 +21,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs run under Wine (64-bit); tests/windows/wine.sh makes the prefix they use.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/emulador.sh)
+
+# The header-only packages come from this machine (see cmake/windows/cabecalhos_host.cmake).
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
+set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)

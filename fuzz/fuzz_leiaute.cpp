@@ -1,7 +1,11 @@
 // Any bytes as LEIAUTE.TXT: no crash, no line holds a CR, and every line's text, encoded
-// again, equals its bytes in the file less the spaces trimmed from its ends.
+// again, equals its bytes in the file less the spaces trimmed from its ends. A load run's
+// reader hands out only lines that end within the first 32,767 bytes, and fails with an
+// overflow exactly when the file is longer. The number of inputs that took the overflow path
+// is printed at the end, so that a run shows that it got there.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +21,16 @@
 namespace {
 
 std::filesystem::path pasta;
+unsigned long estouros = 0;  // inputs that took the overflow path
+
+struct LinhaEsperada {
+  std::string texto;
+  size_t lidos;  // bytes a reader takes to give the line: the one after a CR is looked at too
+};
 
 // The lines as the file's rules give them, written plainly over bytes.
-std::vector<std::string> LinhasEsperadas(const std::string &b) {
-  std::vector<std::string> linhas;
+std::vector<LinhaEsperada> LinhasEsperadas(const std::string &b) {
+  std::vector<LinhaEsperada> linhas;
   size_t i = 0;
   while (i < b.size()) {
     size_t fim = b.find('\r', i);
@@ -31,7 +41,7 @@ std::vector<std::string> LinhasEsperadas(const std::string &b) {
     const size_t ini = linha.find_first_not_of(' ');
     linha =
         ini == std::string::npos ? "" : linha.substr(ini, linha.find_last_not_of(' ') - ini + 1);
-    linhas.push_back(linha);
+    linhas.push_back({linha, std::min(fim + 2, b.size())});
   }
   return linhas;
 }
@@ -46,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   std::atexit([] {
     std::error_code e;
     std::filesystem::remove_all(pasta, e);
+    (void)std::fprintf(stderr, "fuzz_leiaute: %lu inputs took the overflow path\n", estouros);
   });
   return 0;
 }
@@ -58,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
       std::abort();
   }
 
-  const std::vector<std::string> esperadas = LinhasEsperadas(bytes);
+  const std::vector<LinhaEsperada> esperadas = LinhasEsperadas(bytes);
   LeitorLeiaute leitor;
   size_t i = 0;
   while (auto linha = leitor.ProximaLinha()) {
     Verifica(i < esperadas.size(), "no more lines than the file holds");
     Verifica(linha->Texto.find(u'\r') == std::u16string::npos, "no CR inside a line");
-    Verifica(ParaTexto8(linha->Texto) == esperadas[i], "text encodes back to the file's bytes");
+    Verifica(ParaTexto8(linha->Texto) == esperadas[i].texto,
+             "text encodes back to the file's bytes");
     Verifica(linha->Codigo == linha->Texto.substr(0, 3), "code is the first three characters");
     ++i;
   }
@@ -72,10 +84,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   Verifica(i == esperadas.size(), "every line of the file is read");
   Verifica(CodigosBanco().size() == esperadas.size(), "one bank code per line");
 
+  // The load run's reader: the same lines while they end within the limit, then the overflow.
+  LeitorLeiaute carga(LeitorLeiaute::Uso::Carga);
+  size_t dadas = 0;
+  bool estourou = false;
   try {
-    Verifica(n <= INT16_MAX && TamanhoLeiaute() == static_cast<int16_t>(n), "length as stored");
+    while (auto linha = carga.ProximaLinha()) {
+      Verifica(dadas < esperadas.size() && esperadas[dadas].lidos <= INT16_MAX,
+               "a load hands out only lines that end within the limit");
+      Verifica(ParaTexto8(linha->Texto) == esperadas[dadas].texto, "a load's line as stored");
+      ++dadas;
+    }
   } catch (const std::overflow_error &) {
-    Verifica(n > INT16_MAX, "overflow only above the limit");
+    estourou = true;
+  }
+  carga.Fecha();
+  Verifica(estourou == (n > INT16_MAX), "a load overflows exactly when the file is too long");
+  Verifica(estourou || dadas == esperadas.size(), "a load within the limit reads every line");
+  Verifica(!estourou || dadas == esperadas.size() || esperadas[dadas].lidos > INT16_MAX,
+           "a load stops only at the line that passes the limit");
+
+  if (n > INT16_MAX) {
+    ++estouros;
+    try {
+      (void)TamanhoLeiaute();
+      Verifica(false, "overflow above the limit");
+    } catch (const std::overflow_error &) {
+    }
+  } else {
+    Verifica(TamanhoLeiaute() == static_cast<int16_t>(n), "length as stored");
   }
   return 0;
 }

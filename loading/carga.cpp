@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "loading/leiaute.h"
@@ -33,30 +34,44 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
 
   // The destructor closes the file when a failure leaves the loop; the normal ways out close it
   // with Fecha below, before the end message waits for the operator.
-  LeitorLeiaute leitor;
+  LeitorLeiaute leitor(LeitorLeiaute::Uso::Carga);
   const bool total = TipoCarga == u"Total";
   const std::u16string chave = Banco.substr(0, 3);
   int enviados = 0;
   int naoConfirmados = 0;
   bool achou = false;
 
-  auto envia = [&](const std::u16string &texto) {
+  auto envia = [&](const LinhaLeiaute &linha) {
     ++enviados;
-    if (EnviaComando(texto) <= 0) ++naoConfirmados;
+    const int16_t resultado = EnviaComando(linha.Texto);
+    if (resultado <= 0) ++naoConfirmados;
+    vista.ComandoEnviado(linha.Codigo, resultado);
   };
 
-  while (auto linha = leitor.ProximaLinha()) {
+  // A file that grew past the limit during the run ends it; what was sent stays sent, and the
+  // operator is told how much that was.
+  auto proxima = [&] {
+    try {
+      return leitor.ProximaLinha();
+    } catch (const std::overflow_error &e) {
+      throw std::overflow_error(
+          std::string(e.what()) + " (" + std::to_string(enviados) +
+          (enviados == 1 ? " comando já enviado)" : " comandos já enviados)"));
+    }
+  };
+
+  while (auto linha = proxima()) {
     if (total) {
       estimativa += kBytesPorLinha;
       vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + linha->Codigo);
-      envia(linha->Texto);
+      envia(*linha);
       vista.DefineValueProgresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
     } else if (linha->Codigo == chave) {
       achou = true;
       vista.DefineValueProgresso(nf / 4.0f);
       vista.DefineCaption(Rotulo::Lbl_Banco, kRotuloBanco + Banco);
       vista.DefineValueProgresso(nf / 3.0f);
-      envia(linha->Texto);
+      envia(*linha);
       vista.DefineValueProgresso(nf);
       break;  // the rest of the file is not read
     }

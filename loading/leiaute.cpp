@@ -115,7 +115,8 @@ int16_t TamanhoLeiaute() {
   return static_cast<int16_t>(tamanho);
 }
 
-LeitorLeiaute::LeitorLeiaute() : arquivo_(AbreLeiaute()) {}
+LeitorLeiaute::LeitorLeiaute(Uso uso)
+    : arquivo_(AbreLeiaute()), limite_(uso == Uso::Carga ? kLimite : UINTMAX_MAX) {}
 
 LeitorLeiaute::~LeitorLeiaute() {
   Fecha();
@@ -132,6 +133,9 @@ int LeitorLeiaute::Byte() {
   errno = 0;
   const int c = std::getc(arquivo_);
   if (c == EOF && std::ferror(arquivo_)) FalhaArquivo(errno);
+  if (c != EOF && ++lidos_ > limite_)
+    throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " passou de " +
+                              std::to_string(limite_) + " bytes durante a leitura");
   return c;
 }
 
@@ -150,6 +154,7 @@ bool LeitorLeiaute::Percorre(PorByte porByte) {
       // Losing this byte would cut the next line short, so a failed push-back is a read error.
       errno = 0;
       if (std::ungetc(depois, arquivo_) == EOF) FalhaArquivo(errno != 0 ? errno : EIO);
+      --lidos_;
     }
   }
   return true;

@@ -22,9 +22,15 @@ int16_t TamanhoLeiaute();
 // Reads the file line by line through a handle of its own, holding only the current line.
 class LeitorLeiaute {
  public:
+  // Livre reads the whole file, whatever its size. Carga hands out no byte past the first
+  // 32,767: the file may grow after its length was taken, or report a length of 0 and hold
+  // more (a /proc file), so the limit is held while reading; reading past it throws
+  // std::overflow_error.
+  enum class Uso { Livre, Carga };
+
   // Throws when the file cannot be opened or is not a regular file (a folder, a FIFO, a
   // device); never blocks.
-  LeitorLeiaute();
+  explicit LeitorLeiaute(Uso uso = Uso::Livre);
   LeitorLeiaute(const LeitorLeiaute &) = delete;
   LeitorLeiaute &operator=(const LeitorLeiaute &) = delete;
   ~LeitorLeiaute();  // closes the file if Fecha was not called
@@ -45,6 +51,8 @@ class LeitorLeiaute {
 
   // stdio rather than a stream: a read error keeps its errno, so the message can name it.
   std::FILE *arquivo_ = nullptr;
+  std::uintmax_t limite_;     // bytes that may be handed out
+  std::uintmax_t lidos_ = 0;  // bytes taken from the file so far
 };
 
 // The Codigo of every line, in file order: blank lines give empty entries, repeats stay.

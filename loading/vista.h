@@ -2,6 +2,7 @@
 // logic reads or changes what the operator sees. Pure C++; the window carries them out with Qt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,7 @@ enum class Controle { Opt_Parcial, Opt_Total, Cmd_Enviar, Combo_Banco };
 enum class Opcao { Opt_Parcial, Opt_Total };
 
 // Message box icons, by their message box style values.
-enum class Icone { Critico = 16, Exclamacao = 48, Informacao = 64 };
+enum class Icone { Exclamacao = 48, Informacao = 64 };
 
 class OperacoesVista {
  public:
@@ -34,6 +35,19 @@ class OperacoesVista {
   // of its own the box bears the application's title.
   virtual void MsgBox(const std::u16string &texto, Icone icone,
                       const std::optional<std::u16string> &titulo = std::nullopt) = 0;
+  // Called by the load run after each command it sent, with the line's bank code and what the
+  // exchange handed back (> 0 confirmed). A view that only shows what it is told ignores it.
+  virtual void ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
+    (void)codigo;
+    (void)resultado;
+  }
+};
+
+// Thrown by a view's operation to stop a load run between two commands (never inside one):
+// the run's own steps stay as they are, and the file is closed on the way out. Not a
+// std::exception, so that nothing that reports failures takes it for one.
+struct Interrupcao {
+  int sinal;  // the signal that asked for it (SIGINT, SIGTERM)
 };
 
 }  // namespace vista

@@ -18,6 +18,7 @@ constexpr int kLeiturasAposPrimeira = 10;
 int16_t EnviaComando(const std::u16string &Linha) {
   std::u16string resposta(kTamanhoResposta, u' ');
   int16_t ultimo = 0;
+  bool escrito = false;
   bool algumaLeitura = false;
 
   // From here on a step that fails is skipped and the next one runs: a printer-link failure
@@ -26,6 +27,7 @@ int16_t EnviaComando(const std::u16string &Linha) {
     const size_t tamanho = Linha.size() + kTamanhoPrefixo;
     if (tamanho > INT16_MAX) throw std::overflow_error("comando longo demais para o ECF");
     ultimo = ecf::ECFWriteSerial(kPrefixo + Linha, static_cast<int16_t>(tamanho), kTipo);
+    escrito = true;
   } catch (const std::exception &) {
     // A write that cannot be made stores no result; the reads follow all the same.
   }
@@ -43,6 +45,8 @@ int16_t EnviaComando(const std::u16string &Linha) {
   if (ultimo == 0)
     for (int contador = 0; contador != kLeiturasAposPrimeira && ultimo == 0; ++contador) le();
 
-  // Only an answer read from the printer confirms the command; a write's result alone does not.
-  return algumaLeitura ? ultimo : static_cast<int16_t>(0);
+  // Only an answer read after this command's own write confirms it: without that write, what
+  // the reads find can only belong to an earlier command. A write's result alone confirms
+  // nothing either.
+  return escrito && algumaLeitura ? ultimo : static_cast<int16_t>(0);
 }

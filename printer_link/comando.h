@@ -6,6 +6,9 @@
 
 // Writes "*38|" followed by `Linha` once, then reads the printer's answer until a read gives a
 // non-zero result, eleven reads at most. From the write on no failure leaves it: a step that
-// fails is skipped. Gives the last result stored (0 when no read or write gave one), so that
-// the caller can tell a confirmed command (> 0) from one that was not.
+// fails is skipped. Gives the result of the last read that was made, so that the caller can
+// tell a confirmed command (> 0) from one that was not; gives 0 instead when the write was not
+// made (the frame is longer than 32,767 characters, or the write function cannot be called),
+// whatever the reads found, and when no read could be made. The write's own result is never
+// handed back.
 int16_t EnviaComando(const std::u16string &Linha);

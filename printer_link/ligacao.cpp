@@ -1,6 +1,9 @@
 #include "printer_link/ligacao.h"
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "printer_link/texto8.h"
 #include "quorvel.h"
@@ -9,6 +12,13 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #endif
 
 namespace ecf {
@@ -45,8 +55,10 @@ std::string UltimoErro() {
 
 // The program's own folder and the system's, never the current directory (which the plain
 // LoadLibrary search includes).
-Modulo Abre() {
-  return LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+Modulo Abre(std::string &motivo) {
+  Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (m == nullptr) motivo = UltimoErro();
+  return m;
 }
 void *Simbolo(Modulo m, const char *nome) {
   return reinterpret_cast<void *>(GetProcAddress(m, nome));
@@ -59,11 +71,88 @@ std::string UltimoErro() {
   return e != nullptr ? e : "motivo desconhecido";
 }
 
-// dlopen by bare name searches LD_LIBRARY_PATH, the RUNPATH of the object that calls it (this
-// code is linked into the executable, whose RUNPATH is $ORIGIN/../lib/leiaute-cheque) and the
-// system's folders; the current directory is not among them.
-Modulo Abre() {
-  return dlopen(NomeBiblioteca(), RTLD_NOW | RTLD_LOCAL);
+// The folders of an ld.so.conf file and of the files it includes, absolute entries only; the
+// loader's cache is not read, and an unreadable file adds nothing.
+void PastasConf(const std::string &arquivo, int profundidade, std::vector<std::string> &pastas) {
+  if (profundidade > 4) return;  // includes that loop back
+  std::ifstream conf(arquivo);
+  std::string linha;
+  while (std::getline(conf, linha)) {
+    linha.erase(std::min(linha.find('#'), linha.size()));
+    const auto ini = linha.find_first_not_of(" \t");
+    if (ini == std::string::npos) continue;
+    linha = linha.substr(ini, linha.find_last_not_of(" \t") - ini + 1);
+    constexpr std::string_view kInclude = "include";
+    if (linha.starts_with(kInclude) && linha.size() > kInclude.size() &&
+        (linha[kInclude.size()] == ' ' || linha[kInclude.size()] == '\t')) {
+      std::string padrao = linha.substr(linha.find_first_not_of(" \t", kInclude.size()));
+      if (padrao.front() != '/')
+        padrao.insert(0, std::filesystem::path(arquivo).parent_path().string() + "/");
+      glob_t achados{};
+      if (glob(padrao.c_str(), 0, nullptr, &achados) == 0)
+        for (size_t i = 0; i < achados.gl_pathc; ++i)
+          PastasConf(achados.gl_pathv[i], profundidade + 1, pastas);
+      globfree(&achados);
+    } else if (linha.front() == '/') {
+      pastas.push_back(linha);
+    }
+  }
+}
+
+// Where the library is looked for, in order. Never the current directory: an empty or relative
+// entry of LD_LIBRARY_PATH, which the loader would read as the current directory or a folder
+// in it, is skipped, and the search is ours, so dlopen only ever gets an absolute path.
+std::vector<std::string> PastasBusca() {
+  std::vector<std::string> pastas;
+  if (const char *lista = std::getenv("LD_LIBRARY_PATH"); lista != nullptr) {
+    std::string_view resto = lista;
+    for (;;) {
+      const auto fim = resto.find(':');
+      const std::string_view entrada = resto.substr(0, fim);
+      if (entrada.starts_with('/')) pastas.emplace_back(entrada);
+      if (fim == std::string_view::npos) break;
+      resto.remove_prefix(fim + 1);
+    }
+  }
+  // The program's private folder, the same in the build tree and once installed.
+  std::error_code erro;
+  const auto programa = std::filesystem::read_symlink("/proc/self/exe", erro);
+  if (!erro)
+    pastas.push_back(
+        (programa.parent_path() / ".." / "lib" / "leiaute-cheque").lexically_normal().string());
+  // The system's folders: those of ld.so.conf, then the loader's own defaults.
+  PastasConf("/etc/ld.so.conf", 0, pastas);
+#ifdef LEIAUTE_MULTIARCH
+  pastas.emplace_back("/lib/" LEIAUTE_MULTIARCH);
+  pastas.emplace_back("/usr/lib/" LEIAUTE_MULTIARCH);
+#endif
+  pastas.emplace_back("/lib");
+  pastas.emplace_back("/usr/lib");
+
+  std::vector<std::string> unicas;
+  for (auto &p : pastas) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (std::find(unicas.begin(), unicas.end(), p) == unicas.end()) unicas.push_back(p);
+  }
+  return unicas;
+}
+
+// The first folder holding the file whose library loads; a file that the loader rejects (of
+// another architecture, say) is passed over, as the loader itself would.
+Modulo Abre(std::string &motivo) {
+  const std::vector<std::string> pastas = PastasBusca();
+  std::string rejeitadas;
+  for (const auto &pasta : pastas) {
+    const std::string caminho = pasta + "/" + NomeBiblioteca();
+    struct stat st {};
+    if (stat(caminho.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (Modulo m = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL); m != nullptr) return m;
+    rejeitadas += UltimoErro() + "; ";
+  }
+  std::string lista;
+  for (const auto &pasta : pastas) lista += (lista.empty() ? "" : ", ") + pasta;
+  motivo = rejeitadas + "pastas procuradas: " + lista;
+  return nullptr;
 }
 void *Simbolo(Modulo m, const char *nome) {
   dlerror();
@@ -75,10 +164,11 @@ Modulo biblioteca = nullptr;
 
 Modulo Biblioteca() {
   if (biblioteca == nullptr) {
-    biblioteca = Abre();
+    std::string motivo;
+    biblioteca = Abre(motivo);
     if (biblioteca == nullptr)
       throw std::runtime_error(std::string("Biblioteca de comunicação com o ECF não encontrada: ") +
-                               NomeBiblioteca() + " (" + UltimoErro() + ")");
+                               NomeBiblioteca() + " (" + motivo + ")");
   }
   return biblioteca;
 }

@@ -1,10 +1,13 @@
 // The four functions of the printer-link library, looked up by name at run time.
 //
 // The library file (libQuorvel.so; Quorvel.dll on Windows) is loaded at the first call of any
-// of them, through the platform's library search without the current directory; each
-// function is resolved at its own first call and its address kept. A library or function that
-// cannot be found makes that call throw std::runtime_error naming the file or the function and
-// the loader's reason; the next call tries again.
+// of them, never from the current directory: on Windows through the system's default search
+// without it; elsewhere from the first of these folders that holds it, by its absolute path:
+// the absolute entries of LD_LIBRARY_PATH in order, the program's private folder
+// (<program's folder>/../lib/leiaute-cheque), then the system's library folders. Each function
+// is resolved at its own first call and its address kept. A library or function that cannot be
+// found makes that call throw std::runtime_error naming the file (with the folders searched) or
+// the function, and the loader's reason; the next call tries again.
 #pragma once
 
 #include <cstdint>

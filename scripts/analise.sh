@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/dependencias.sh
 instala_pacotes "${PACOTES_ANALISE[@]}"
 
-pastas=(printer_link loading quorvel simulator window bench fuzz tests)
+pastas=(printer_link loading quorvel simulator window command_line bench fuzz tests)
 mapfile -t fontes < <(git ls-files -- "${pastas[@]/%//*.cpp}" "${pastas[@]/%//*.h}")
 falhou=0
 

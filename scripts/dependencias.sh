@@ -14,13 +14,20 @@ instala_pacotes() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltam[@]}"
 }
 
-# What building and running the program needs.
-PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
-# Building the Debian package (cpack): dpkg-shlibdeps computes its dependencies, and CPack
-# finds the binaries to give it with file.
-PACOTES_PACOTE=(dpkg-dev file)
-# What the tests need on top.
-PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick)
+# What building and running the program needs; scdoc turns the manual pages into roff and
+# rsvg-convert (librsvg2-bin) renders the icon's sizes.
+# CLI11 (the command line's options) and nlohmann JSON (--json and the load log) are header-only.
+PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev scdoc
+  librsvg2-bin libcli11-dev nlohmann-json3-dev)
+# Building the Debian package (cpack) and checking it: dpkg-shlibdeps computes its dependencies,
+# CPack finds the binaries to strip with file, lintian is Debian's package checker.
+PACOTES_PACOTE=(dpkg-dev file lintian)
+# What the tests need on top: the real-window test also runs under the desktop's GTK theme;
+# the package test validates the desktop entry
+# (desktop-file-utils) and the AppStream metadata (appstream), and renders the manual pages
+# (man-db, groff-base); ansible-core runs the roll-out playbook (deploy/) in its test.
+PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick
+  qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.

@@ -16,9 +16,13 @@ mkdir -p build/fuzz/findings
 for alvo in leiaute quadro resposta; do
   trabalho=$(mktemp -d)
   echo "=== fuzz_$alvo for ${segundos}s"
+  extra=()
+  # Layout files must be able to pass the 32,767-byte limit (a seed does, and mutations keep
+  # them that long), or the overflow path is never tried.
+  [ "$alvo" = leiaute ] && extra=(-max_len=40000)
   # New inputs go to a scratch folder; the seeds in the repository are only read.
   if ! "$raiz/build/fuzz/fuzz/fuzz_$alvo" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$raiz/build/fuzz/findings/$alvo-" \
+      "${extra[@]}" -artifact_prefix="$raiz/build/fuzz/findings/$alvo-" \
       "$trabalho" "$raiz/fuzz/corpus/$alvo" 2>"$raiz/build/fuzz/fuzz_$alvo.log"; then
     tail -n 40 "$raiz/build/fuzz/fuzz_$alvo.log"
     rm -rf "$trabalho"
@@ -28,3 +32,13 @@ for alvo in leiaute quadro resposta; do
   tail -n 1 "$raiz/build/fuzz/fuzz_$alvo.log"
   rm -rf "$trabalho"
 done
+
+# The layout target counts the inputs that took the overflow path; none means the run never
+# got there, and the path went untested.
+estouros=$(sed -n 's/^fuzz_leiaute: \([0-9]*\) inputs took the overflow path$/\1/p' \
+  build/fuzz/fuzz_leiaute.log)
+echo "fuzz_leiaute: ${estouros:-no} inputs took the overflow path"
+if [ "${estouros:-0}" -eq 0 ]; then
+  echo "fuzz_leiaute never reached the overflow path"
+  exit 1
+fi

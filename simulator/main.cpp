@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/terminal.h"
 #include "quorvel/velocidade.h"
 #include "simulator/impressora.h"
 
@@ -32,8 +33,9 @@ using Relogio = std::chrono::steady_clock;
 using Instante = Relogio::time_point;
 using namespace std::chrono_literals;
 
-// Answer bytes not yet taken by the line; past this answers are dropped, as a line with
-// nobody reading would lose them.
+// Answer bytes held, waiting for their time or for the line to take them; past this answers
+// are dropped, as a line with nobody reading would lose them. It bounds the memory whatever
+// the delay and however fast frames come.
 constexpr size_t kMaxRetido = size_t{64} * 1024;
 // When paced, bytes are taken from the pty no further ahead of their line time than a serial
 // driver's buffer would hold, so a fast sender is held back as by a real line.
@@ -45,8 +47,34 @@ constexpr auto kSilencioParcial = 1s;
 constexpr auto kEsperaLinha = 50ms;
 
 volatile sig_atomic_t terminar = 0;
+volatile sig_atomic_t bloqueando = 0;  // inside a call that may block without end
 void AoSinal(int) {
+  // A blocked call would never return to the loop that looks at the flag: end right here.
+  if (bloqueando) _exit(0);
   terminar = 1;
+}
+
+sigset_t Sinais() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGINT);
+  return s;
+}
+
+// Runs `f`, a call that may block for as long as another program likes (opening or writing a
+// FIFO that nobody reads), with SIGTERM and SIGINT let in: either ends the simulator there,
+// with the status of a clean end.
+template <typename F>
+auto Interrompivel(F f) {
+  const sigset_t sinais = Sinais();
+  bloqueando = 1;
+  sigprocmask(SIG_UNBLOCK, &sinais, nullptr);
+  if (terminar) _exit(0);  // one taken earlier, not yet seen by the loop
+  auto r = f();
+  sigprocmask(SIG_BLOCK, &sinais, nullptr);
+  bloqueando = 0;
+  return r;
 }
 
 struct Opcoes {
@@ -128,18 +156,6 @@ Opcoes LeOpcoes(int argc, char **argv) {
   return o;
 }
 
-bool Cru(int fd, speed_t velocidade) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  if (velocidade != B0) cfsetspeed(&t, velocidade);
-  return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
 [[noreturn]] void Falhou(const std::string &o_que) {
   // The exit status tells the failure even if stderr cannot take the message.
   (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
@@ -162,7 +178,7 @@ Linha AbrePty() {
   l.escravo = open(nome, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (l.escravo < 0) Falhou(l.caminho);
   // Raw on both sides before anyone can send: a fresh slave echoes and translates CR.
-  if (!Cru(l.escravo, B0) || !Cru(l.fd, B0)) Falhou("modo cru");
+  if (!quorvel::ModoCru(l.escravo, B0) || !quorvel::ModoCru(l.fd, B0)) Falhou("modo cru");
   if (fcntl(l.fd, F_SETFL, fcntl(l.fd, F_GETFL) | O_NONBLOCK) != 0) Falhou("O_NONBLOCK");
   return l;
 }
@@ -177,7 +193,7 @@ Linha AbreDispositivo(const std::string &caminho, long baud) {
     errno = EINVAL;
     Falhou("velocidade de porta serial");
   }
-  if (!Cru(l.fd, v)) Falhou("modo cru");
+  if (!quorvel::ModoCru(l.fd, v)) Falhou("modo cru");
   return l;
 }
 
@@ -225,10 +241,13 @@ class Servidor {
       if (a.desliga) {
         Fecha(linha_);
         saidas_.clear();
+        agendados_ = 0;
         pendente_.clear();
         return;
       }
       if (a.resposta.empty()) continue;
+      if (agendados_ + pendente_.size() + a.resposta.size() > kMaxRetido) continue;
+      agendados_ += a.resposta.size();
       const Instante pronta =
           std::max(saidaLivre_, quando + atraso_) + porByte_ * static_cast<long>(a.resposta.size());
       saidaLivre_ = pronta;
@@ -239,8 +258,9 @@ class Servidor {
   // Moves the answers whose time is over to the bytes to write.
   void Entrega(Instante agora) {
     while (!saidas_.empty() && saidas_.front().quando <= agora) {
-      if (pendente_.size() + saidas_.front().bytes.size() <= kMaxRetido)
-        pendente_ += saidas_.front().bytes;
+      // Held already within the bound: moving an answer keeps the sum the same.
+      agendados_ -= saidas_.front().bytes.size();
+      pendente_ += saidas_.front().bytes;
       saidas_.pop_front();
     }
   }
@@ -249,7 +269,8 @@ class Servidor {
     if (registro_ < 0) return;
     size_t feito = 0;
     while (feito < linha.size()) {
-      const ssize_t n = write(registro_, linha.data() + feito, linha.size() - feito);
+      const ssize_t n = Interrompivel(
+          [&] { return write(registro_, linha.data() + feito, linha.size() - feito); });
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) Falhou("arquivo de registro");
       feito += static_cast<size_t>(n);
@@ -329,6 +350,7 @@ class Servidor {
   std::chrono::nanoseconds atraso_;
   std::chrono::nanoseconds porByte_;
   std::deque<Agendado> saidas_;  // answers, sent when their line time is over
+  size_t agendados_ = 0;         // bytes of the answers in saidas_
   std::string pendente_;         // answer bytes due and not yet taken by the line
   Instante entradaLivre_{};
   Instante saidaLivre_{};
@@ -344,10 +366,7 @@ int main(int argc, char **argv) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   // SIGTERM and SIGINT are let in only inside ppoll, so none is lost between a check and a wait.
-  sigset_t bloqueados;
-  sigemptyset(&bloqueados);
-  sigaddset(&bloqueados, SIGTERM);
-  sigaddset(&bloqueados, SIGINT);
+  const sigset_t bloqueados = Sinais();
   if (sigprocmask(SIG_BLOCK, &bloqueados, nullptr) != 0) Falhou("sigprocmask");
   struct sigaction sa {};
   sa.sa_handler = AoSinal;
@@ -358,7 +377,8 @@ int main(int argc, char **argv) {
 
   int registro = -1;
   if (!o.registro.empty()) {
-    registro = open(o.registro.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    registro = Interrompivel(
+        [&] { return open(o.registro.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); });
     if (registro < 0) Falhou(o.registro);
   }
   Linha linha = o.pty ? AbrePty() : AbreDispositivo(o.dispositivo, o.baud);

@@ -1,18 +1,12 @@
 #include "window/falha.h"
 
 #include <QMessageBox>
-#include <QWidget>
 
-QString TituloAplicacao() {
-  return QStringLiteral("Alteração dos Leiautes de Cheque");
-}
+#include "window/caixa.h"
+#include "window/programa.h"
 
 void RelataFalha(QWidget *janela, const std::exception &falha) {
-  // A hidden window (a failure during start-up) is no useful parent: the box stands alone.
-  QWidget *pai = janela != nullptr && janela->isVisible() ? janela : nullptr;
-  QMessageBox caixa(QMessageBox::Critical, TituloAplicacao(), QString::fromUtf8(falha.what()),
-                    QMessageBox::Ok, pai);
-  caixa.exec();
+  MostraCaixa(janela, QMessageBox::Critical, TituloAplicacao(), QString::fromUtf8(falha.what()));
 }
 
 bool ExecutaTratador(QWidget *janela, const std::function<void()> &corpo) {

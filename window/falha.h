@@ -1,15 +1,10 @@
 // The one place where a failure that no handler catches is reported to the operator.
 #pragma once
 
-#include <QString>
 #include <exception>
 #include <functional>
 
 class QWidget;
-
-// The application's title: the main window's caption, and the title of every message box
-// that has none of its own.
-QString TituloAplicacao();
 
 // A modal box with the critical icon, the application's title and the failure's own message.
 void RelataFalha(QWidget *janela, const std::exception &falha);

@@ -1,5 +1,6 @@
-// Form1: the program's only window. Built from one fixed description of its 26 controls; it
-// carries out the view operations on them and runs the event handlers of its controls.
+// Form1: the program's only window. Built from the fixed description of its 26 controls
+// (window/descricao.h); it carries out the view operations on them and runs the event handlers
+// of its controls.
 #pragma once
 
 #include <QHash>
@@ -28,6 +29,9 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   int32_t PortaSerial = 0;
   int32_t VelocidadeSerial = 0;
   int16_t RetornoAbre = 0;
+  // Port and speed of the last open that succeeded: what the load log says a load went to.
+  int32_t PortaAberta = 0;
+  int32_t VelocidadeAberta = 0;
 
   // View operations.
   void DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) override;
@@ -52,7 +56,6 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   void Opt_Parcial_Click();
   void Opt_Total_Click();
 
-  void CriaControles();
   void LigaEventos();
   QWidget *Controle(const char *nome) const;
 

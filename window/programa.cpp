@@ -4,6 +4,10 @@
 
 #include "window/form1.h"
 
+QString TituloAplicacao() {
+  return QStringLiteral("Alteração dos Leiautes de Cheque");
+}
+
 int Executa() {
   Form1 janela;
   if (!janela.Carrega()) return 1;

@@ -2,13 +2,123 @@
 // ECFWriteSerial (FAKE_SEM_WRITE).
 #include "tests/fake_quorvel/fake_quorvel.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 
 #include "quorvel.h"
 
 namespace {
 
 fake::Estado estado;
+
+// A program run as a child process cannot be asked for `estado`, so three variables make the
+// fake usable from outside (see fake_quorvel.h): FAKE_QUORVEL_REGISTRO, FAKE_QUORVEL_RESULTADOS
+// and FAKE_QUORVEL_REPASSA.
+const char *Ambiente(const char *nome) {
+  const char *v = std::getenv(nome);
+  return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+// "ECFOpenSerial=-3;ECFReadSerial=0,0,1" queued once, before the first call.
+void LeResultadosDoAmbiente() {
+  static bool lidos = false;
+  if (lidos) return;
+  lidos = true;
+  const char *texto = Ambiente("FAKE_QUORVEL_RESULTADOS");
+  if (texto == nullptr) return;
+  std::stringstream lista(texto);
+  std::string item;
+  while (std::getline(lista, item, ';')) {
+    const auto igual = item.find('=');
+    if (igual == std::string::npos) continue;
+    std::stringstream valores(item.substr(igual + 1));
+    std::string v;
+    while (std::getline(valores, v, ','))
+      estado.resultados[item.substr(0, igual)].push_back(static_cast<int16_t>(std::stoi(v)));
+  }
+}
+
+// Appends the call as one line: funcao, numbers (comma-separated), bytes, tipo, separated by
+// tabs; bytes outside 0x20..0x7E and backslash as \xHH.
+void RegistraNoArquivo(const fake::Chamada &c) {
+  const char *caminho = Ambiente("FAKE_QUORVEL_REGISTRO");
+  if (caminho == nullptr) return;
+  std::string linha = c.funcao + '\t';
+  for (size_t i = 0; i < c.numeros.size(); ++i)
+    linha += (i > 0 ? "," : "") + std::to_string(c.numeros[i]);
+  linha += '\t' + fake::Escapa(c.bytes) + '\t' + c.tipo + '\n';
+#ifdef _WIN32
+  HANDLE h = CreateFileA(caminho, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) std::abort();  // a test that asked for a record must not lose it
+  DWORD escritos = 0;
+  const bool inteira = WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos,
+                                 nullptr) != 0 &&
+                       escritos == linha.size();
+  CloseHandle(h);
+#else
+  const int fd = open(caminho, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();  // a test that asked for a record must not silently lose it
+  const bool inteira = write(fd, linha.data(), linha.size()) == static_cast<ssize_t>(linha.size());
+  close(fd);
+#endif
+  if (!inteira) std::abort();
+}
+
+void Registra(fake::Chamada c) {
+  LeResultadosDoAmbiente();
+  RegistraNoArquivo(c);
+  estado.chamadas.push_back(std::move(c));
+}
+
+// The library that calls are passed on to (FAKE_QUORVEL_REPASSA, an absolute path), so that
+// a test can watch a program's calls to the real stand-in; nullptr when none.
+#ifdef _WIN32
+HMODULE Repassa() {
+  static HMODULE biblioteca = [] {
+    const char *caminho = Ambiente("FAKE_QUORVEL_REPASSA");
+    if (caminho == nullptr) return static_cast<HMODULE>(nullptr);
+    HMODULE h = LoadLibraryA(caminho);
+    if (h == nullptr) std::abort();
+    return h;
+  }();
+  return biblioteca;
+}
+
+template <typename F>
+F *Real(const char *nome) {
+  HMODULE h = Repassa();
+  if (h == nullptr) return nullptr;
+  auto *f = reinterpret_cast<F *>(reinterpret_cast<void *>(GetProcAddress(h, nome)));
+#else
+void *Repassa() {
+  static void *biblioteca = [] {
+    const char *caminho = Ambiente("FAKE_QUORVEL_REPASSA");
+    if (caminho == nullptr) return static_cast<void *>(nullptr);
+    void *h = dlopen(caminho, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) std::abort();
+    return h;
+  }();
+  return biblioteca;
+}
+
+template <typename F>
+F *Real(const char *nome) {
+  void *h = Repassa();
+  if (h == nullptr) return nullptr;
+  auto *f = reinterpret_cast<F *>(dlsym(h, nome));
+#endif
+  if (f == nullptr) std::abort();
+  return f;
+}
 
 int16_t Proximo(const std::string &funcao, int16_t padrao) {
   auto &fila = estado.resultados[funcao];
@@ -28,12 +138,15 @@ extern "C" {
 
 QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3,
                                                int32_t p4, int32_t p5, const char *tipo) {
-  estado.chamadas.push_back({"ECFOpenSerial", {porta, velocidade, p3, p4, p5}, {}, false, tipo});
+  Registra({"ECFOpenSerial", {porta, velocidade, p3, p4, p5}, {}, false, tipo});
+  if (auto *real = Real<decltype(ECFOpenSerial)>("ECFOpenSerial"))
+    return real(porta, velocidade, p3, p4, p5, tipo);
   return Proximo("ECFOpenSerial", 0);
 }
 
 QUORVEL_API int16_t QUORVEL_CALL ECFCloseSerial(void) {
-  estado.chamadas.push_back({"ECFCloseSerial", {}, {}, false, {}});
+  Registra({"ECFCloseSerial", {}, {}, false, {}});
+  if (auto *real = Real<decltype(ECFCloseSerial)>("ECFCloseSerial")) return real();
   return Proximo("ECFCloseSerial", 0);
 }
 
@@ -41,8 +154,9 @@ QUORVEL_API int16_t QUORVEL_CALL ECFCloseSerial(void) {
 QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tamanho,
                                                 const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
-  estado.chamadas.push_back(
-      {"ECFWriteSerial", {tamanho}, std::string(quadro, n), quadro[n] == '\0', tipo});
+  Registra({"ECFWriteSerial", {tamanho}, std::string(quadro, n), quadro[n] == '\0', tipo});
+  if (auto *real = Real<decltype(ECFWriteSerial)>("ECFWriteSerial"))
+    return real(quadro, tamanho, tipo);
   return Proximo("ECFWriteSerial", tamanho);
 }
 #endif
@@ -50,7 +164,9 @@ QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tama
 #ifndef FAKE_SEM_READ
 QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
-  estado.chamadas.push_back({"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
+  Registra({"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
+  if (auto *real = Real<decltype(ECFReadSerial)>("ECFReadSerial"))
+    return real(resposta, tamanho, tipo);
   if (!estado.respostas.empty()) {
     const std::string r = estado.respostas.front();
     estado.respostas.pop_front();

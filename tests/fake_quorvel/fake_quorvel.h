@@ -1,5 +1,11 @@
 // Test-only fake of the printer-link library: a real shared library named like the real one,
 // found through the real lookup, that records every call and returns scripted results.
+//
+// For a program run as a child process, the environment does the same:
+//   FAKE_QUORVEL_REGISTRO=FILE     appends every call to FILE as one line (see LeRegistro)
+//   FAKE_QUORVEL_RESULTADOS=LIST   queues results, e.g. "ECFOpenSerial=-3;ECFReadSerial=0,0"
+//   FAKE_QUORVEL_REPASSA=PATH      passes every call on to the library at PATH (absolute) and
+//                                  gives its result, so the calls to a real one are recorded
 #pragma once
 
 #ifdef _WIN32
@@ -10,7 +16,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +55,44 @@ struct Estado {
     return r;
   }
 };
+
+// Bytes 0x20..0x7E other than backslash as themselves, every other byte as \xHH.
+inline std::string Escapa(const std::string &bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string r;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b <= 0x7E && b != '\\') {
+      r.push_back(ch);
+    } else {
+      r += "\\x";
+      r.push_back(kHex[b >> 4]);
+      r.push_back(kHex[b & 0xF]);
+    }
+  }
+  return r;
+}
+
+// The calls that FAKE_QUORVEL_REGISTRO wrote to `arquivo`, in order; bytes stay escaped.
+inline std::vector<Chamada> LeRegistro(const std::string &arquivo) {
+  std::vector<Chamada> r;
+  std::ifstream f(arquivo);
+  std::string linha;
+  while (std::getline(f, linha)) {
+    std::stringstream campos(linha);
+    Chamada c;
+    std::string numeros;
+    std::getline(campos, c.funcao, '\t');
+    std::getline(campos, numeros, '\t');
+    std::getline(campos, c.bytes, '\t');
+    std::getline(campos, c.tipo, '\t');
+    std::stringstream lista(numeros);
+    std::string n;
+    while (std::getline(lista, n, ',')) c.numeros.push_back(std::stoi(n));
+    r.push_back(std::move(c));
+  }
+  return r;
+}
 
 #ifdef _WIN32
 // Whether the library is loaded in this process (never loads it).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package as it ships: cpack builds it from BUILD_DIR into a temporary folder, it is
-# unpacked with dpkg-deb -x into a temporary root, its control fields, its files and the
+# The Debian package as it ships: cpack builds it from BUILD_DIR into a temporary folder, Debian's
+# checker (lintian --pedantic) must find no error and no warning in it, it is unpacked with
+# dpkg-deb -x into a temporary root, its control fields, maintainer scripts and files, its
+# changelog and copyright, its manual pages, icons, desktop entry and AppStream metadata, and the
 # unpacked program's RUNPATH are checked, and then the unpacked program is run under Xvfb against
 # the unpacked simulador-ecf (tests/window/janela_real.sh): first through the packaged
 # libQuorvel.so, found by its RUNPATH alone, then through another copy on LD_LIBRARY_PATH, which
@@ -16,7 +18,8 @@ cpack=$1 build=$2 versao=$3 privada=$4 outra=$5 saida=$6
 aqui=$(cd "$(dirname "$0")" && pwd)
 janela_real=$aqui/../window/janela_real.sh
 falha() { echo "FAIL: $*" >&2; exit 1; }
-for c in dpkg-deb readelf Xvfb; do command -v "$c" >/dev/null || falha "$c is not installed"; done
+for c in dpkg-deb readelf Xvfb lintian desktop-file-validate appstreamcli man groff identify compare \
+  rsvg-convert; do command -v "$c" >/dev/null || falha "$c is not installed"; done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -29,6 +32,20 @@ debs=("$tmp"/cpack/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || falha "cpack made no single .deb: ${debs[*]}"
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
+
+# --- Debian's checker: no error and no warning. Info and pedantic tags are shown, and the ones
+# that stay are named, with why, in the README.
+set +e
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1
+estado=$?
+set -e
+echo "lintian --pedantic --display-info:"
+sed 's/^/  /' "$tmp/lintian.log"
+# 2 is "an error or a warning found"; any other failure is a lintian that could not check.
+[ "$estado" -eq 0 ] || [ "$estado" -eq 2 ] ||
+  falha "lintian could not check the package (status $estado)"
+[ "$estado" -eq 0 ] && ! grep -q '^[EW]: ' "$tmp/lintian.log" ||
+  falha "lintian reports errors or warnings"
 
 # --- control fields
 campo() { dpkg-deb -f "$deb" "$1"; }
@@ -55,12 +72,28 @@ for n in $nomes; do
 done
 ! grep -qi quorvel <<<"$depende" || falha "Depends asks for the private library: $depende"
 
+# --- no maintainer scripts: the private library folder needs no ldconfig, and nothing else
+# has anything to do at install or removal
+controle=$tmp/controle
+dpkg-deb -e "$deb" "$controle"
+[ "$(cd "$controle" && ls | sort | tr '\n' ' ')" = "control md5sums " ] ||
+  falha "control area holds more than control and md5sums: $(ls "$controle")"
+
 # --- the files, exactly
 raiz=$tmp/raiz
 dpkg-deb -x "$deb" "$raiz"
-esperados=$(printf '%s\n' usr/bin/leiaute-cheque usr/bin/simulador-ecf \
-  "usr/$privada/libQuorvel.so" usr/share/applications/leiaute-cheque.desktop \
-  usr/share/pixmaps/leiaute-cheque.xpm | sort)
+icones=usr/share/icons/hicolor
+lados=(16 32 48 64 128)
+esperados=$(
+  {
+    printf '%s\n' usr/bin/leiaute-cheque usr/bin/simulador-ecf "usr/$privada/libQuorvel.so" \
+      usr/share/applications/leiaute-cheque.desktop \
+      usr/share/doc/leiaute-cheque/copyright usr/share/doc/leiaute-cheque/changelog.gz \
+      usr/share/man/man1/leiaute-cheque.1.gz usr/share/man/man1/simulador-ecf.1.gz \
+      usr/share/metainfo/leiaute-cheque.metainfo.xml "$icones/scalable/apps/leiaute-cheque.svg"
+    for l in "${lados[@]}"; do echo "$icones/${l}x$l/apps/leiaute-cheque.png"; done
+  } | sort
+)
 achados=$(cd "$raiz" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$achados" = "$esperados" ] ||
   falha "the package holds other files than expected:$(diff <(echo "$esperados") <(echo "$achados"))"
@@ -75,11 +108,80 @@ chave() { sed -n "s/^$1=//p" "$entrada"; }
 [ "$(chave Type)" = Application ] || falha "desktop entry Type is '$(chave Type)'"
 exec_=$(chave Exec)
 [ -x "$raiz/usr/bin/${exec_%% *}" ] || falha "desktop entry Exec '$exec_' is not a packaged program"
+desktop-file-validate "$entrada" || falha "desktop-file-validate rejects the desktop entry"
+# The icon is named by its theme name, and the theme holds it as a scalable drawing and at
+# every size, each image as large as its folder says and the drawing's own rendering: one design.
 icone=$(chave Icon)
-[ -n "$icone" ] && [ -f "$raiz/usr/share/pixmaps/$icone.xpm" ] ||
-  falha "desktop entry Icon '$icone' is not the packaged icon"
-head -c 9 "$raiz/usr/share/pixmaps/$icone.xpm" | grep -qx '/\* XPM \*/' ||
-  falha "the icon is not an XPM image"
+[ "$icone" = leiaute-cheque ] || falha "desktop entry Icon is '$icone', not the theme name leiaute-cheque"
+svg=$raiz/$icones/scalable/apps/$icone.svg
+grep -q '<svg ' "$svg" || falha "the scalable icon is not an SVG drawing"
+for l in "${lados[@]}"; do
+  png=$raiz/$icones/${l}x$l/apps/$icone.png
+  medida=$(identify -format '%m %wx%h' "$png") || falha "$png is not an image"
+  [ "$medida" = "PNG ${l}x$l" ] || falha "$png is '$medida', not PNG ${l}x$l"
+  rsvg-convert -w "$l" -h "$l" -o "$tmp/icone$l.png" "$svg" || falha "$svg does not render"
+  diferentes=$(compare -metric AE "$tmp/icone$l.png" "$png" null: 2>&1) || true
+  [ "$diferentes" = 0 ] || falha "the ${l}x$l icon is not the scalable drawing's rendering ($diferentes pixels differ)"
+done
+
+# --- the AppStream metadata: valid, launching the packaged desktop entry, of this version
+metainfo=$raiz/usr/share/metainfo/leiaute-cheque.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || falha "appstreamcli rejects the AppStream metadata"
+grep -q '<launchable type="desktop-id">leiaute-cheque.desktop</launchable>' "$metainfo" ||
+  falha "the AppStream metadata does not launch leiaute-cheque.desktop"
+grep -q "<release version=\"$versao\"" "$metainfo" ||
+  falha "the AppStream metadata's release is not $versao"
+for elemento in '<summary>' '<summary xml:lang="pt_BR">' '<summary xml:lang="pt">' '<p>' \
+  '<p xml:lang="pt_BR">' '<p xml:lang="pt">'; do
+  grep -qF "$elemento" "$metainfo" ||
+    falha "the AppStream metadata has no $elemento: English and Portuguese are both owed"
+done
+for licenca in metadata_license project_license; do
+  grep -q "<$licenca>MIT</$licenca>" "$metainfo" || falha "the AppStream $licenca is not MIT"
+done
+
+# --- changelog and copyright: the version of the package on the changelog's top entry; the
+# copyright file in the machine-readable format, under the MIT licence
+doc=$raiz/usr/share/doc/leiaute-cheque
+topo=$(zcat "$doc/changelog.gz" | head -n1)
+[[ $topo =~ ^leiaute-cheque\ \(([^\)]+)\)\  ]] || falha "changelog's top line is '$topo'"
+[ "${BASH_REMATCH[1]}" = "$versao" ] ||
+  falha "changelog's top entry is version ${BASH_REMATCH[1]}, the package's $versao"
+# The release in the metadata is the changelog's top entry, date included.
+data=$(zcat "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n1)
+data=$(date -u -d "$data" +%F) || falha "changelog's top entry has no date"
+grep -q "<release version=\"$versao\" date=\"$data\"" "$metainfo" ||
+  falha "the AppStream release is not the changelog's $versao of $data"
+[ "$(head -n1 "$doc/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  falha "copyright is not in the machine-readable format"
+grep -qx 'License: MIT' "$doc/copyright" || falha "copyright names no MIT licence"
+
+# --- the manual pages render without a warning, and the simulator's names each of its options
+man1=$raiz/usr/share/man/man1
+for pagina in leiaute-cheque simulador-ecf; do
+  avisos=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$man1/$pagina.1.gz" 2>&1 >/dev/null)
+  [ -z "$avisos" ] || falha "man warns on $pagina.1: $avisos"
+  avisos=$(zcat "$man1/$pagina.1.gz" | groff -k -ww -z -man 2>&1)
+  [ -z "$avisos" ] || falha "groff warns on $pagina.1: $avisos"
+done
+# The simulator's usage message lists its options and faults; the manual must name each.
+set +e
+uso=$("$raiz/usr/bin/simulador-ecf" --nenhuma 2>&1)
+status=$?
+set -e
+[ "$status" -eq 2 ] || falha "simulador-ecf --nenhuma exits $status, not 2"
+sinopse=${uso#*uso: }
+opcoes=$(grep -oE -- '--[a-z-]+' <<<"$sinopse" | sort -u)
+falhas_sim=$(sed -n 's/.*--fault \([^] ]*\).*/\1/p' <<<"$sinopse" | tr '|' '\n')
+[ "$(wc -l <<<"$opcoes")" -ge 6 ] && [ "$(wc -l <<<"$falhas_sim")" -ge 5 ] ||
+  falha "simulador-ecf's usage does not list its options and faults: $uso"
+texto_man=$(MANWIDTH=200 man -l "$man1/simulador-ecf.1.gz" 2>/dev/null)
+for nome in $opcoes $falhas_sim; do
+  # A fault's count is shown as N in the usage and in the manual alike.
+  grep -qF -- "$nome" <<<"$texto_man" || falha "simulador-ecf.1 does not document $nome"
+done
 
 # --- the unpacked program's RUNPATH leads to the unpacked stand-in, never to the current folder
 "$aqui/runpath.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/$privada"

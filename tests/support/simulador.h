@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Simulador {
@@ -34,13 +35,11 @@ class Simulador {
   // stand-in's ECFOpenSerial(porta, ...) opens it.
   void UsaComoCom(int porta) const;
 
-  // The record file: one line per frame the simulator accepted, escaped as \xHH outside
-  // 0x20..0x7E and for backslash. Complete for every frame whose answer has been read.
-  const std::string &ArquivoRegistro() const { return registro_; }
+  // The record file: one line per frame the simulator accepted, escaped as Escapado() does.
+  // Complete for every frame whose answer has been read.
   std::string Registro() const;             // the whole file ("" before the first frame)
   std::vector<std::string> Linhas() const;  // its lines, without the '\n'
 
-  pid_t Pid() const { return pid_; }
   // Sends SIGTERM and waits at most `espera` for the end (then SIGKILL). Gives the exit
   // status as waitpid reports it; -1 when already stopped. Safe to call more than once.
   int Para(std::chrono::milliseconds espera = std::chrono::seconds(10));
@@ -52,3 +51,8 @@ class Simulador {
   pid_t pid_ = -1;
   int saida_ = -1;  // the child's stdout: its end of file tells that it has ended
 };
+
+// A frame's bytes as a line of the record file shows them: 0x20..0x7E other than backslash as
+// themselves, every other byte as \xHH (lower-case hex). Written apart from the simulator's own
+// escaping, so that a test comparing record lines checks it rather than repeats it.
+std::string Escapado(std::string_view bytes);

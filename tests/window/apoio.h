@@ -1,10 +1,14 @@
-// Helpers of the window's tests: message boxes read and closed without blocking, a temporary
-// current folder with a layout file, and clicks that go where an operator's would.
+// Helpers of the window's tests: control lookup, message boxes read and closed without
+// blocking, a temporary current folder with a layout file, clicks that go where an operator's
+// would, and the width of what was drawn.
 #pragma once
 
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -33,6 +37,8 @@ struct Caixa {
   QMessageBox::Icon icone = QMessageBox::NoIcon;
   bool soOk = false;           // an OK button and no other
   bool janelaVisivel = false;  // whether Form1 was visible while the box was up
+  QImage desenho;              // the box's text as drawn
+  QFont fonte;                 // and its font
 };
 
 // Closes every modal message box that appears while it lives, recording each one. A timer
@@ -54,6 +60,10 @@ class Captura {
     c.titulo = box->windowTitle();
     c.icone = box->icon();
     c.soOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
+    if (auto *rotulo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+      c.desenho = rotulo->grab().toImage();
+      c.fonte = rotulo->font();
+    }
     for (const QWidget *w : QApplication::topLevelWidgets())
       if (w->objectName() == QLatin1String("Form1") && w->isVisible()) c.janelaVisivel = true;
     caixas_.append(c);
@@ -99,12 +109,45 @@ inline void Clica(QAbstractButton *botao) {
   QTest::mouseClick(botao, Qt::LeftButton, Qt::NoModifier, ponto);
 }
 
+// Clicks a button or option of the window and gives the message boxes that the click showed,
+// each closed with OK.
+inline QList<Caixa> ClicaEFecha(QWidget &janela, const char *nome) {
+  Captura captura;
+  Clica(Controle<QAbstractButton>(janela, nome));
+  return captura.caixas();
+}
+
 // Types a text into a widget key by key; QTest::keyClicks takes Latin-1 only.
 inline void Digita(QWidget *w, const QString &texto) {
   for (const QChar ch : texto) {
     const int tecla = ch.unicode() < 0x80 ? ch.toUpper().unicode() : int(Qt::Key_unknown);
     QTest::sendKeyEvent(QTest::Click, w, Qt::Key(tecla), QString(ch), Qt::NoModifier);
   }
+}
+
+// The first and last columns of `regiao` in an image that hold ink: a pixel clearly unlike the
+// background of its row, the grey most common in the row. {-1, -1} when there is none.
+struct Colunas {
+  int primeira = -1, ultima = -1;
+  int largura() const { return primeira < 0 ? 0 : ultima - primeira + 1; }
+};
+
+inline Colunas ColunasTinta(const QImage &imagem, QRect regiao) {
+  regiao = regiao.intersected(imagem.rect());
+  Colunas c;
+  for (int y = regiao.top(); y <= regiao.bottom(); ++y) {
+    QHash<int, int> vezes;
+    for (int x = regiao.left(); x <= regiao.right(); ++x) ++vezes[qGray(imagem.pixel(x, y))];
+    int fundo = 0;
+    for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
+      if (it.value() > vezes.value(fundo)) fundo = it.key();
+    for (int x = regiao.left(); x <= regiao.right(); ++x) {
+      if (qAbs(qGray(imagem.pixel(x, y)) - fundo) < 64) continue;
+      if (c.primeira < 0 || x < c.primeira) c.primeira = x;
+      if (x > c.ultima) c.ultima = x;
+    }
+  }
+  return c;
 }
 
 }  // namespace apoio

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The real program in a real X server (Xvfb, xcb platform): it runs in a temporary folder
 # with a small LEIAUTE.TXT, against the stand-in library in LIBRARY_DIR (LD_LIBRARY_PATH unset,
-# so the program's RUNPATH must lead there) and the simulated printer on a pseudo-terminal
+# so the program's private folder must lead there) and the simulated printer on a pseudo-terminal
 # mapped to Com 1. The operator's clicks are xdotool's; the simulator's record is checked byte
-# for byte, then that the program mapped LIBRARY_DIR/libQuorvel.so and no other copy, and a
-# screenshot of the window is left in OUTPUT_DIR/janela_real.png.
+# for byte, then that the program mapped LIBRARY_DIR/libQuorvel.so and no other copy. A second
+# run under the desktop's GTK theme (QT_QPA_PLATFORMTHEME=gtk3) makes a total load. Screenshots
+# of the window with a load finished (the bank label and the full bar showing) are left in
+# OUTPUT_DIR: janela_real.png (Qt's default style) and janela_real_gtk3.png (GTK theme).
 #
 #   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR LIBRARY_DIR [--ld-library-path]
 #
-# --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the loader searches before the
-# RUNPATH (as a vendor's library would be). Sanitizer builds need it: AddressSanitizer intercepts
-# dlopen, so the loader sees libasan as the caller and applies libasan's RUNPATH, not the
-# executable's.
+# --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the program's lookup searches
+# before its private folder (as a vendor's library would be).
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
@@ -115,12 +115,15 @@ tem_janela() { janela=$(visiveis "$TITULO" | head -n1); [ -n "$janela" ]; }
 espera 100 tem_janela || falha "the window did not appear"
 
 # Frame3 at 240,240; Frame4 at 240,960; Frame1 at 5520,240; Frame2 at 240,1800.
-clica_opcao $((240 + 120)) $((240 + 240)) 195      # Com 1
-clica_opcao $((240 + 120)) $((960 + 240)) 195      # 9600
-clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
-clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
-clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
-fecha_caixa "$TITULO" "$janela"                    # Alteração Concluída !!!
+carga_total() {
+  clica_opcao $((240 + 120)) $((240 + 240)) 195      # Com 1
+  clica_opcao $((240 + 120)) $((960 + 240)) 195      # 9600
+  clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
+  clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
+  clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
+  fecha_caixa "$TITULO" "$janela"                    # Alteração Concluída !!!
+}
+carga_total
 
 clica_opcao $((240 + 120)) $((1800 + 360)) 375     # Carga Parcial
 clica_botao $((240 + 1560)) $((1800 + 360)) 1815 315  # the bank box's edit field
@@ -148,7 +151,24 @@ mapeada=$(awk '$6 ~ /\/libQuorvel\.so$/ {print $6}' "/proc/$prog/maps" | sort -u
 kill "$prog"
 wait "$prog" 2>/dev/null || true
 
-# --- run 2: no LEIAUTE.TXT: the failure is reported and the program ends with status 1
+# --- run 2: the desktop's GTK theme (its own palette and font), a total load
+(cd "$tmp/pasta" && exec "${biblioteca[@]}" QUORVEL_COM1="$pty" QT_QPA_PLATFORM=xcb \
+  QT_QPA_PLATFORMTHEME=gtk3 "$programa" >"$tmp/prog_gtk3.out" 2>&1) &
+prog=$!
+pids+=($prog)
+fecha_caixa '^Leiaute de Cheque$'
+espera 100 tem_janela || falha "the window did not appear under the GTK theme"
+carga_total
+import -window "$janela" "$saida/janela_real_gtk3.png"
+grep -q '/libqgtk3\.so$' "/proc/$prog/maps" || falha "the GTK platform theme was not loaded"
+sete() { [ "$(wc -l <"$tmp/registro")" -ge 7 ]; }
+espera 50 sete || true
+[ "$(tail -n +5 "$tmp/registro")" = "$(head -n 3 "$tmp/registro")" ] ||
+  falha "the total load under the GTK theme sent other commands: $(cat "$tmp/registro")"
+kill "$prog"
+wait "$prog" 2>/dev/null || true
+
+# --- run 3: no LEIAUTE.TXT: the failure is reported and the program ends with status 1
 # before its window is shown.
 (cd "$tmp/vazia" && exec "${biblioteca[@]}" QT_QPA_PLATFORM=xcb "$programa" \
   >"$tmp/prog2.out" 2>&1) &

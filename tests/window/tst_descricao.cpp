@@ -9,20 +9,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
+#include <stdexcept>
 
 #include "tests/window/apoio.h"
 #include "window/barra_progresso.h"
+#include "window/falha.h"
 #include "window/form1.h"
+
+using apoio::Controle;
 
 class TstDescricao : public QObject {
   Q_OBJECT
-
- private:
-  template <class T = QWidget>
-  T *C(Form1 &f, const char *nome) {
-    return apoio::Controle<T>(f, nome);
-  }
 
  private slots:
   void controle_data();
@@ -45,7 +45,56 @@ class TstDescricao : public QObject {
   void barraComMaxZeroFicaVazia();
   void barraRecusaValorForaDaFaixa_data();
   void barraRecusaValorForaDaFaixa();
+  void textoMostradoComoDado_data();
+  void textoMostradoComoDado();
+  void legendaMostraEComercial_data();
+  void legendaMostraEComercial();
+  void legendasInteiras_data();
+  void legendasInteiras();
+  void molduraPassaAcimaDosControles_data();
+  void molduraPassaAcimaDosControles();
 };
+
+namespace {
+
+// Where a frame's style places its line and its caption.
+struct Moldura {
+  QRect linha, titulo, conteudo;
+};
+
+Moldura GeometriaMoldura(QGroupBox *g) {
+  QStyleOptionGroupBox o;
+  o.initFrom(g);
+  o.text = g->title();
+  o.textAlignment = g->alignment();
+  o.lineWidth = 1;
+  o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QStyle *s = g->style();
+  return {s->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxFrame, g),
+          s->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g),
+          s->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxContents, g)};
+}
+
+// The part of a control where its caption is drawn.
+QRect AreaDaLegenda(QWidget *w) {
+  if (auto *g = qobject_cast<QGroupBox *>(w)) return GeometriaMoldura(g).titulo;
+  if (auto *o = qobject_cast<QRadioButton *>(w)) {
+    QStyleOptionButton opcao;
+    opcao.initFrom(o);
+    opcao.text = o->text();
+    return o->style()->subElementRect(QStyle::SE_RadioButtonContents, &opcao, o);
+  }
+  if (qobject_cast<QPushButton *>(w) != nullptr) return w->rect().adjusted(4, 4, -4, -4);
+  return w->rect();
+}
+
+QString Legenda(QWidget *w) {
+  if (auto *g = qobject_cast<QGroupBox *>(w)) return g->title();
+  if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->text();
+  return qobject_cast<QLabel *>(w)->text();
+}
+
+}  // namespace
 
 void TstDescricao::controle_data() {
   QTest::addColumn<QString>("tipo");
@@ -95,7 +144,7 @@ void TstDescricao::controle() {
   QFETCH(int, tab);
   QFETCH(bool, habilitado);
   Form1 f;
-  QWidget *w = C(f, QTest::currentDataTag());
+  QWidget *w = Controle(f, QTest::currentDataTag());
   QVERIFY2(w->inherits(tipo.toLatin1()), w->metaObject()->className());
   QCOMPARE(w->parentWidget()->objectName(), container);
   QString texto;
@@ -165,39 +214,40 @@ void TstDescricao::estadoInicial() {
     QVERIFY(!b->isDefault());
     QVERIFY(!b->autoDefault());
   }
-  auto *combo = C<QComboBox>(f, "Combo_Banco");
+  auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   QVERIFY(combo->isEditable());
   QCOMPARE(combo->count(), 0);
   QCOMPARE(combo->currentText(), QString());
-  auto *barra = C<BarraProgresso>(f, "ProgressBar1");
+  auto *barra = Controle<BarraProgresso>(f, "ProgressBar1");
   QCOMPARE(barra->minimum(), 0);
   QCOMPARE(barra->value(), 0);
   QCOMPARE(barra->Value(), 0.0f);
   // Opaque backgrounds: E0E0E0, and the colour of an active title bar's text.
-  auto *retorno = C<QLabel>(f, "Lbl_retorno");
-  auto *banco = C<QLabel>(f, "Lbl_Banco");
+  auto *retorno = Controle<QLabel>(f, "Lbl_retorno");
+  auto *banco = Controle<QLabel>(f, "Lbl_Banco");
   QVERIFY(retorno->autoFillBackground());
   QVERIFY(banco->autoFillBackground());
   QCOMPARE(retorno->palette().color(retorno->backgroundRole()), QColor(0xE0, 0xE0, 0xE0));
   QCOMPARE(banco->palette().color(banco->backgroundRole()),
            QApplication::palette().color(QPalette::Active, QPalette::HighlightedText));
   // The caption labels keep the default, see-through background.
-  QVERIFY(!C<QLabel>(f, "Label1")->autoFillBackground());
+  QVERIFY(!Controle<QLabel>(f, "Label1")->autoFillBackground());
 }
 
 void TstDescricao::frenteAtras() {
   Form1 f;
   // Cmd_Fecha lies on the window over Frame1, and is drawn in front of it.
-  const QPoint fecha = C(f, "Cmd_Fecha")->geometry().center();
-  QCOMPARE(f.childAt(fecha), C(f, "Cmd_Fecha"));
+  const QPoint fecha = Controle(f, "Cmd_Fecha")->geometry().center();
+  QCOMPARE(f.childAt(fecha), Controle(f, "Cmd_Fecha"));
   // Combo_Banco is drawn in front of Opt_Parcial, whose rectangle reaches under it.
-  QWidget *frame2 = C(f, "Frame2");
-  const QRect parcial = C(f, "Opt_Parcial")->geometry();
-  const QRect combo = C(f, "Combo_Banco")->geometry();
+  QWidget *frame2 = Controle(f, "Frame2");
+  const QRect parcial = Controle(f, "Opt_Parcial")->geometry();
+  const QRect combo = Controle(f, "Combo_Banco")->geometry();
   const QRect comum = parcial.intersected(combo);
   QVERIFY(!comum.isEmpty());
   QWidget *naFrente = frame2->childAt(comum.center());
-  QVERIFY(naFrente == C(f, "Combo_Banco") || C(f, "Combo_Banco")->isAncestorOf(naFrente));
+  QVERIFY(naFrente == Controle(f, "Combo_Banco") ||
+          Controle(f, "Combo_Banco")->isAncestorOf(naFrente));
 }
 
 void TstDescricao::focoETab() {
@@ -205,11 +255,11 @@ void TstDescricao::focoETab() {
   f.show();
   f.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&f));
-  QCOMPARE(QApplication::focusWidget(), C(f, "Cmd_Abre"));
+  QCOMPARE(QApplication::focusWidget(), Controle(f, "Cmd_Abre"));
   // Tab passes over the four disabled controls of "Alterar Leiaute" and the controls that
   // take no focus, in tab index order.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget(), C(f, "Opt_Com1"));
+  QCOMPARE(QApplication::focusWidget(), Controle(f, "Opt_Com1"));
 }
 
 void TstDescricao::gruposIndependentes() {
@@ -217,21 +267,21 @@ void TstDescricao::gruposIndependentes() {
   f.DefineEnabled(vista::Controle::Opt_Total, true);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
-  apoio::Clica(C<QRadioButton>(f, "Opt_Com1"));
-  apoio::Clica(C<QRadioButton>(f, "Opt_Velo_2"));
-  apoio::Clica(C<QRadioButton>(f, "Opt_Total"));
-  QVERIFY(C<QRadioButton>(f, "Opt_Com1")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Velo_2")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Total")->isChecked());
-  apoio::Clica(C<QRadioButton>(f, "Opt_Com3"));
-  QVERIFY(!C<QRadioButton>(f, "Opt_Com1")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Com3")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Velo_2")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Total")->isChecked());
-  apoio::Clica(C<QRadioButton>(f, "Opt_Velo_5"));
-  QVERIFY(!C<QRadioButton>(f, "Opt_Velo_2")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Com3")->isChecked());
-  QVERIFY(C<QRadioButton>(f, "Opt_Total")->isChecked());
+  apoio::Clica(Controle<QRadioButton>(f, "Opt_Com1"));
+  apoio::Clica(Controle<QRadioButton>(f, "Opt_Velo_2"));
+  apoio::Clica(Controle<QRadioButton>(f, "Opt_Total"));
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Com1")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
+  apoio::Clica(Controle<QRadioButton>(f, "Opt_Com3"));
+  QVERIFY(!Controle<QRadioButton>(f, "Opt_Com1")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Com3")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
+  apoio::Clica(Controle<QRadioButton>(f, "Opt_Velo_5"));
+  QVERIFY(!Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Com3")->isChecked());
+  QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
 }
 
 void TstDescricao::redimensionarNaoMoveControles() {
@@ -245,7 +295,7 @@ void TstDescricao::redimensionarNaoMoveControles() {
   QCOMPARE(f.size(), QSize(900, 600));
   f.resize(300, 200);
   for (auto it = antes.cbegin(); it != antes.cend(); ++it)
-    QCOMPARE(C(f, qPrintable(it.key()))->geometry(), it.value());
+    QCOMPARE(Controle(f, qPrintable(it.key()))->geometry(), it.value());
 }
 
 void TstDescricao::textoDoBancoInalterado_data() {
@@ -268,12 +318,12 @@ void TstDescricao::textoDoBancoInalterado() {
   f.show();
   f.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&f));
-  auto *combo = C<QComboBox>(f, "Combo_Banco");
+  auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   combo->setFocus();
   QTRY_VERIFY(combo->hasFocus());
   apoio::Digita(combo->lineEdit(), digitado);
   // The field loses the focus, as when the operator goes to "Enviar".
-  C(f, "Cmd_Enviar")->setFocus();
+  Controle(f, "Cmd_Enviar")->setFocus();
   QTRY_VERIFY(!combo->hasFocus());
   QCOMPARE(QString::fromStdU16String(f.LeTextoBanco()), digitado);
   QCOMPARE(combo->count(), 3);  // typed text does not join the list
@@ -282,7 +332,7 @@ void TstDescricao::textoDoBancoInalterado() {
 void TstDescricao::addItemNaOrdemSemMudarOTexto() {
   Form1 f;
   for (const char16_t *c : {u"237", u"", u"001", u"237"}) f.AddItemBanco(c);
-  auto *combo = C<QComboBox>(f, "Combo_Banco");
+  auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   QStringList lista;
   for (int i = 0; i < combo->count(); ++i) lista << combo->itemText(i);
   QCOMPARE(lista, (QStringList{"237", "", "001", "237"}));
@@ -293,7 +343,7 @@ void TstDescricao::habilitarBancoMantemTextoELista() {
   Form1 f;
   f.AddItemBanco(u"001");
   f.AddItemBanco(u"002");
-  auto *combo = C<QComboBox>(f, "Combo_Banco");
+  auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   combo->setCurrentIndex(1);
   f.DefineEnabled(vista::Controle::Combo_Banco, true);
   QVERIFY(combo->isEnabled());
@@ -307,8 +357,8 @@ void TstDescricao::captionMantemBrancoFinal() {
   Form1 f;
   f.DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada: ");
   f.DefineCaption(vista::Rotulo::Lbl_Banco, u"Alteração do Banco: 001");
-  QCOMPARE(C<QLabel>(f, "Lbl_retorno")->text(), QStringLiteral("Porta Fechada: "));
-  QCOMPARE(C<QLabel>(f, "Lbl_Banco")->text(), QStringLiteral("Alteração do Banco: 001"));
+  QCOMPARE(Controle<QLabel>(f, "Lbl_retorno")->text(), QStringLiteral("Porta Fechada: "));
+  QCOMPARE(Controle<QLabel>(f, "Lbl_Banco")->text(), QStringLiteral("Alteração do Banco: 001"));
 }
 
 void TstDescricao::barraGuardaFloatEMostraArredondado_data() {
@@ -329,7 +379,7 @@ void TstDescricao::barraGuardaFloatEMostraArredondado() {
   Form1 f;
   f.DefineMaxProgresso(maximo);
   f.DefineValueProgresso(valor);
-  auto *barra = C<BarraProgresso>(f, "ProgressBar1");
+  auto *barra = Controle<BarraProgresso>(f, "ProgressBar1");
   QCOMPARE(barra->Max(), maximo);
   QCOMPARE(barra->Value(), valor);  // exactly the single-precision value handed
   QCOMPARE(barra->maximum(), qRound(maximo));
@@ -342,7 +392,7 @@ void TstDescricao::barraComMaxZeroFicaVazia() {
   f.DefineValueProgresso(50);
   f.DefineMaxProgresso(0);
   f.DefineValueProgresso(0);
-  auto *barra = C<BarraProgresso>(f, "ProgressBar1");
+  auto *barra = Controle<BarraProgresso>(f, "ProgressBar1");
   QCOMPARE(barra->Max(), 0.0f);
   // A range of 0..0 is QProgressBar's busy animation; an empty file must not look like work.
   QVERIFY(barra->maximum() > barra->minimum());
@@ -362,7 +412,154 @@ void TstDescricao::barraRecusaValorForaDaFaixa() {
   f.DefineMaxProgresso(100);
   f.DefineValueProgresso(40);
   QVERIFY_THROWS_EXCEPTION(std::out_of_range, f.DefineValueProgresso(valor));
-  QCOMPARE(C<BarraProgresso>(f, "ProgressBar1")->Value(), 40.0f);  // left as it was
+  QCOMPARE(Controle<BarraProgresso>(f, "ProgressBar1")->Value(), 40.0f);  // left as it was
+}
+
+// Markup and entities in a text are shown as the characters they are: drawn as rich text, the
+// first would lose "<b>" and "</b>", the second would become "a & b".
+void TstDescricao::textoMostradoComoDado_data() {
+  QTest::addColumn<QString>("onde");
+  QTest::addColumn<QString>("texto");
+  for (const char *onde : {"Lbl_retorno", "Lbl_Banco", "MsgBox", "RelataFalha"})
+    for (const char *texto : {"<b>1</b>", "a &amp; b", "Alteração do Banco: 001<i>x"})
+      QTest::addRow("%s %s", onde, texto) << onde << QString::fromUtf8(texto);
+}
+
+void TstDescricao::textoMostradoComoDado() {
+  QFETCH(QString, onde);
+  QFETCH(QString, texto);
+  Form1 f;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QImage desenho;
+  QFont fonte;
+  if (onde.startsWith(QLatin1String("Lbl_"))) {
+    f.DefineCaption(
+        onde == QLatin1String("Lbl_Banco") ? vista::Rotulo::Lbl_Banco : vista::Rotulo::Lbl_retorno,
+        texto.toStdU16String());
+    auto *rotulo = Controle<QLabel>(f, qPrintable(onde));
+    QCOMPARE(rotulo->text(), texto);
+    desenho = rotulo->grab().toImage();
+    fonte = rotulo->font();
+  } else {
+    apoio::Captura captura;
+    if (onde == QLatin1String("MsgBox"))
+      f.MsgBox(texto.toStdU16String(), vista::Icone::Informacao);
+    else
+      ExecutaTratador(&f, [&] { throw std::runtime_error(texto.toStdString()); });
+    QCOMPARE(captura.caixas().size(), 1);
+    QCOMPARE(captura.caixas()[0].texto, texto);
+    desenho = captura.caixas()[0].desenho;
+    fonte = captura.caixas()[0].fonte;
+  }
+  QVERIFY(!desenho.isNull());
+  const int esperada = QFontMetrics(fonte).horizontalAdvance(texto);
+  const int desenhada = apoio::ColunasTinta(desenho, desenho.rect()).largura();
+  QVERIFY2(
+      qAbs(desenhada - esperada) <= 3,
+      qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
+}
+
+// An '&' in a frame's, option's or button's caption is drawn, never taken as an access key's
+// mark (which would draw "a _b").
+void TstDescricao::legendaMostraEComercial_data() {
+  QTest::addColumn<QString>("nome");
+  for (const char *nome : {"Frame3", "Opt_Com1", "Cmd_Abre"}) QTest::newRow(nome) << nome;
+}
+
+void TstDescricao::legendaMostraEComercial() {
+  QFETCH(QString, nome);
+  Form1 f;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QWidget *w = Controle(f, qPrintable(nome));
+  const QString texto = QStringLiteral("a & b");
+  if (auto *g = qobject_cast<QGroupBox *>(w))
+    g->setTitle(texto);
+  else
+    qobject_cast<QAbstractButton *>(w)->setText(texto);
+  const int esperada = w->fontMetrics().horizontalAdvance(texto);
+  const int desenhada = apoio::ColunasTinta(w->grab().toImage(), AreaDaLegenda(w)).largura();
+  QVERIFY2(
+      qAbs(desenhada - esperada) <= 2,
+      qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
+}
+
+// Every caption of the description is drawn whole, with a column to spare before the edge of
+// the place where it is drawn ("115200" once lost its last column to its option's edge).
+void TstDescricao::legendasInteiras_data() {
+  QTest::addColumn<QString>("nome");
+  for (const char *nome :
+       {"Cmd_Fecha",  "Frame4", "Opt_Velo_5", "Opt_Velo_4", "Opt_Velo_3",  "Opt_Velo_2",
+        "Opt_Velo_1", "Frame3", "Opt_Com5",   "Opt_Com4",   "Opt_Com3",    "Opt_Com2",
+        "Opt_Com1",   "Frame2", "Cmd_Enviar", "Opt_Total",  "Opt_Parcial", "Frame1",
+        "Cmd_Abre",   "Label3", "Label2",     "Label1"})
+    QTest::newRow(nome) << nome;
+}
+
+void TstDescricao::legendasInteiras() {
+  QFETCH(QString, nome);
+  Form1 f;
+  // Disabled captions are drawn in a faint colour; enabled, the ink is plain to see.
+  for (auto c :
+       {vista::Controle::Opt_Parcial, vista::Controle::Opt_Total, vista::Controle::Cmd_Enviar})
+    f.DefineEnabled(c, true);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QWidget *w = Controle(f, qPrintable(nome));
+  const QRect area = AreaDaLegenda(w);
+  const int texto = w->fontMetrics().horizontalAdvance(Legenda(w));
+  const int tintaEsperada = w->fontMetrics().horizontalAdvance(Legenda(w).trimmed());
+  QVERIFY2(
+      area.width() > texto,
+      qPrintable(QStringLiteral("%1 px of room for a text of %2 px").arg(area.width()).arg(texto)));
+  const apoio::Colunas tinta = apoio::ColunasTinta(w->grab().toImage(), area);
+  QVERIFY2(tinta.largura() >= tintaEsperada - 2,
+           qPrintable(QStringLiteral("drawn %1 px of %2").arg(tinta.largura()).arg(tintaEsperada)));
+  QVERIFY2(
+      tinta.ultima < area.right() && tinta.ultima < w->width() - 1,
+      qPrintable(QStringLiteral("ink up to column %1 of %2").arg(tinta.ultima).arg(area.right())));
+}
+
+// A frame's line passes above the controls inside it, with its caption standing on the line,
+// and runs clear of them on every side; it is drawn where the style says.
+void TstDescricao::molduraPassaAcimaDosControles_data() {
+  QTest::addColumn<QString>("nome");
+  for (const char *nome : {"Frame1", "Frame2", "Frame3", "Frame4"}) QTest::newRow(nome) << nome;
+}
+
+void TstDescricao::molduraPassaAcimaDosControles() {
+  QFETCH(QString, nome);
+  Form1 f;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  auto *g = Controle<QGroupBox>(f, qPrintable(nome));
+  const Moldura m = GeometriaMoldura(g);
+  QVERIFY(g->rect().contains(m.linha));
+  QVERIFY2(m.titulo.top() <= m.linha.top() && m.linha.top() <= m.titulo.bottom(),
+           "the caption does not stand on the line");
+  const auto filhos = g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+  QVERIFY(!filhos.isEmpty());
+  for (QWidget *filho : filhos) {
+    const QRect r = filho->geometry();
+    const QString onde =
+        filho->objectName() + QStringLiteral(" at ") +
+        QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    // The line is two pixels wide (etched): both lie outside every control.
+    QVERIFY2(r.top() > m.linha.top() + 1, qPrintable(onde));
+    QVERIFY2(r.bottom() < m.linha.bottom() - 1, qPrintable(onde));
+    QVERIFY2(r.left() > m.linha.left() + 1, qPrintable(onde));
+    QVERIFY2(r.right() < m.linha.right() - 1, qPrintable(onde));
+    QVERIFY2(!r.intersects(m.titulo), qPrintable(onde));
+    QVERIFY2(m.conteudo.contains(r), qPrintable(onde));
+  }
+  // The top line is drawn at that height, from the caption's end to the right side.
+  const QImage imagem = g->grab().toImage();
+  const QColor fundo = imagem.pixelColor(
+      m.linha.center().x(), m.linha.top() - 1 >= 0 ? m.linha.top() - 1 : m.linha.top() + 3);
+  for (int x = m.titulo.right() + 1; x < m.linha.right() - 1; ++x)
+    QVERIFY2(imagem.pixelColor(x, m.linha.top()) != fundo,
+             qPrintable(QStringLiteral("no line at %1,%2").arg(x).arg(m.linha.top())));
 }
 
 QTEST_MAIN(TstDescricao)

@@ -16,12 +16,8 @@ class TstSemBiblioteca : public QObject {
   std::unique_ptr<apoio::Pasta> pasta_;
   std::unique_ptr<Form1> f_;
 
-  QList<apoio::Caixa> ClicaEFecha(const char *nome) {
-    apoio::Captura captura;
-    apoio::Clica(f_->findChild<QAbstractButton *>(nome));
-    return captura.caixas();
-  }
-  QString Retorno() { return f_->findChild<QLabel *>("Lbl_retorno")->text(); }
+  QList<apoio::Caixa> ClicaEFecha(const char *nome) { return apoio::ClicaEFecha(*f_, nome); }
+  QString Retorno() { return apoio::Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
 
  private slots:
   void init() {
@@ -59,9 +55,9 @@ class TstSemBiblioteca : public QObject {
       QVERIFY(f_->isVisible());
       QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
       QCOMPARE(f_->RetornoAbre, int16_t(0));
-      QVERIFY(!f_->findChild<QWidget *>("Cmd_Enviar")->isEnabled());
+      QVERIFY(!apoio::Controle(*f_, "Cmd_Enviar")->isEnabled());
     }
-    QVERIFY(f_->findChild<QRadioButton *>("Opt_Com1")->isChecked());
+    QVERIFY(apoio::Controle<QRadioButton>(*f_, "Opt_Com1")->isChecked());
   }
 
   // Closing the window calls the close function, whose failure is skipped: the window closes.

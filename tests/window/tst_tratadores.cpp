@@ -16,7 +16,7 @@
 
 using apoio::Caixa;
 using apoio::Captura;
-using apoio::Clica;
+using apoio::Controle;
 
 namespace {
 
@@ -44,31 +44,23 @@ class TstTratadores : public QObject {
   std::unique_ptr<apoio::Pasta> pasta_;
   std::unique_ptr<Form1> f_;
 
-  template <class T = QWidget>
-  T *C(const char *nome) {
-    return apoio::Controle<T>(*f_, nome);
-  }
-  QString Retorno() { return C<QLabel>("Lbl_retorno")->text(); }
-  QString Banco() { return C<QLabel>("Lbl_Banco")->text(); }
-  BarraProgresso *Barra() { return C<BarraProgresso>("ProgressBar1"); }
+  QString Retorno() { return Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
+  QString Banco() { return Controle<QLabel>(*f_, "Lbl_Banco")->text(); }
+  BarraProgresso *Barra() { return Controle<BarraProgresso>(*f_, "ProgressBar1"); }
   bool TresHabilitados() {
-    const bool p = C("Opt_Parcial")->isEnabled(), t = C("Opt_Total")->isEnabled(),
-               e = C("Cmd_Enviar")->isEnabled();
+    const bool p = Controle(*f_, "Opt_Parcial")->isEnabled(),
+               t = Controle(*f_, "Opt_Total")->isEnabled(),
+               e = Controle(*f_, "Cmd_Enviar")->isEnabled();
     if (p != t || t != e) qFatal("Opt_Parcial, Opt_Total and Cmd_Enviar disagree");
     return p;
   }
-  // Clicks and gives the message boxes that the click showed, each closed with OK.
-  QList<Caixa> ClicaEFecha(const char *nome) {
-    Captura captura;
-    Clica(C<QAbstractButton>(nome));
-    return captura.caixas();
-  }
+  QList<Caixa> ClicaEFecha(const char *nome) { return apoio::ClicaEFecha(*f_, nome); }
   void Abre(int16_t resultado = 0) {
     fake::Fake().resultados["ECFOpenSerial"].push_back(resultado);
     QVERIFY(ClicaEFecha("Cmd_Abre").isEmpty());
   }
   void DigitaBanco(const QString &texto) {
-    auto *combo = C<QComboBox>("Combo_Banco");
+    auto *combo = Controle<QComboBox>(*f_, "Combo_Banco");
     combo->lineEdit()->clear();
     apoio::Digita(combo->lineEdit(), texto);
   }
@@ -88,8 +80,8 @@ class TstTratadores : public QObject {
   void abreFalhaDepoisDeBoa();
   void fechaAntesDeAbrir();
   void fechaDepoisDeAbrirMantemEscolhas();
-  void enviarSemTipo();
-  void enviarParcialSemBanco();
+  void enviarRecusado_data();
+  void enviarRecusado();
   void enviarParcial_data();
   void enviarParcial();
   void enviarTotalIgnoraBanco_data();
@@ -137,8 +129,8 @@ void TstTratadores::formLoad() {
   QCOMPARE(c.titulo, QStringLiteral("Leiaute de Cheque"));
   QVERIFY(c.soOk);
   QVERIFY(!c.janelaVisivel);  // the reminder comes before the window
-  QCOMPARE(f.findChild<QLabel *>("Lbl_retorno")->text(), QStringLiteral("Porta Fechada"));
-  auto *combo = f.findChild<QComboBox *>("Combo_Banco");
+  QCOMPARE(Controle<QLabel>(f, "Lbl_retorno")->text(), QStringLiteral("Porta Fechada"));
+  auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   QStringList lista;
   for (int i = 0; i < combo->count(); ++i) lista << combo->itemText(i);
   QCOMPARE(lista, (QStringList{"001", "002", "001", "", "ABC"}));
@@ -154,7 +146,7 @@ void TstTratadores::formLoadArquivoVazio() {
   QVERIFY(f.Carrega());
   QCOMPARE(captura.caixas().size(), 1);
   QCOMPARE(captura.caixas().front().titulo, QStringLiteral("Leiaute de Cheque"));
-  QCOMPARE(f.findChild<QComboBox *>("Combo_Banco")->count(), 0);
+  QCOMPARE(Controle<QComboBox>(f, "Combo_Banco")->count(), 0);
 }
 
 void TstTratadores::escolhasNaoChamamABiblioteca() {
@@ -214,7 +206,7 @@ void TstTratadores::abreResultado() {
   QCOMPARE(f_->RetornoAbre, static_cast<int16_t>(resultado));
   QCOMPARE(Retorno(), caption);
   QCOMPARE(TresHabilitados(), habilitados);
-  QVERIFY(!C("Combo_Banco")->isEnabled());  // only the load options move the bank box
+  QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());  // only the load options move the bank box
 }
 
 void TstTratadores::reabre() {
@@ -255,41 +247,40 @@ void TstTratadores::fechaDepoisDeAbrirMantemEscolhas() {
   QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
   QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
   QVERIFY(!TresHabilitados());
-  QVERIFY(C("Combo_Banco")->isEnabled());
-  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), QStringLiteral("002"));
-  QVERIFY(C<QRadioButton>("Opt_Parcial")->isChecked());
+  QVERIFY(Controle(*f_, "Combo_Banco")->isEnabled());
+  QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), QStringLiteral("002"));
+  QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
   QCOMPARE(Barra()->Value(), 10.0f);
   QCOMPARE(f_->RetornoAbre, int16_t(0));  // a close leaves the last open's result
   Abre(0);
   QVERIFY(TresHabilitados());
-  QVERIFY(C<QRadioButton>("Opt_Parcial")->isChecked());
+  QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
   const auto abre = fake::Fake().De("ECFOpenSerial");
   QCOMPARE(abre.back().numeros, (std::vector<int32_t>{2, 38400, 10, 1, 1}));
 }
 
-void TstTratadores::enviarSemTipo() {
-  Abre();
-  f_->DefineMaxProgresso(40);
-  f_->DefineValueProgresso(30);
-  const auto caixas = ClicaEFecha("Cmd_Enviar");
-  QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, QStringLiteral("Selecione um Tipo de Carga!!!"));
-  QCOMPARE(caixas[0].icone, QMessageBox::Warning);
-  QCOMPARE(caixas[0].titulo, kTitulo);
-  QVERIFY(caixas[0].soOk);
-  QCOMPARE(Barra()->Value(), 0.0f);
-  QVERIFY(Quadros().isEmpty());
+void TstTratadores::enviarRecusado_data() {
+  QTest::addColumn<QString>("opcao");  // the load option clicked first, if any
+  QTest::addColumn<QString>("texto");
+  QTest::addColumn<QMessageBox::Icon>("icone");
+  QTest::newRow("sem tipo") << ""
+                            << "Selecione um Tipo de Carga!!!" << QMessageBox::Warning;
+  QTest::newRow("parcial sem banco") << "Opt_Parcial"
+                                     << "Selecione um Banco!!!" << QMessageBox::Information;
 }
 
-void TstTratadores::enviarParcialSemBanco() {
+void TstTratadores::enviarRecusado() {
+  QFETCH(QString, opcao);
+  QFETCH(QString, texto);
+  QFETCH(QMessageBox::Icon, icone);
   Abre();
-  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
+  if (!opcao.isEmpty()) QVERIFY(ClicaEFecha(qPrintable(opcao)).isEmpty());
   f_->DefineMaxProgresso(40);
   f_->DefineValueProgresso(30);
   const auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, QStringLiteral("Selecione um Banco!!!"));
-  QCOMPARE(caixas[0].icone, QMessageBox::Information);
+  QCOMPARE(caixas[0].texto, texto);
+  QCOMPARE(caixas[0].icone, icone);
   QCOMPARE(caixas[0].titulo, kTitulo);
   QVERIFY(caixas[0].soOk);
   QCOMPARE(Barra()->Value(), 0.0f);
@@ -336,7 +327,7 @@ void TstTratadores::enviarParcial() {
   QCOMPARE(Banco(), rotulo);
   QCOMPARE(Barra()->Max(), 40.0f);
   QCOMPARE(Barra()->Value(), valor);
-  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), banco);
+  QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), banco);
 }
 
 void TstTratadores::enviarTotalIgnoraBanco_data() {
@@ -370,22 +361,22 @@ void TstTratadores::tiposDeCarga() {
   f_->DefineValueProgresso(20);
   QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
   DigitaBanco(QStringLiteral("001"));
-  QVERIFY(C("Combo_Banco")->isEnabled());
+  QVERIFY(Controle(*f_, "Combo_Banco")->isEnabled());
   QCOMPARE(Barra()->Value(), 0.0f);
   f_->DefineValueProgresso(20);
   QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
-  QVERIFY(!C("Combo_Banco")->isEnabled());
+  QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());
   QCOMPARE(Barra()->Value(), 0.0f);
-  QCOMPARE(C<QComboBox>("Combo_Banco")->currentText(), QStringLiteral("001"));
+  QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), QStringLiteral("001"));
   QVERIFY(fake::Fake().De("ECFWriteSerial").empty());
 }
 
 void TstTratadores::botaoDesabilitadoNaoAge() {
-  QVERIFY(!C("Cmd_Enviar")->isEnabled());
+  QVERIFY(!Controle(*f_, "Cmd_Enviar")->isEnabled());
   QVERIFY(ClicaEFecha("Cmd_Enviar").isEmpty());
   QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
-  QVERIFY(!C<QRadioButton>("Opt_Parcial")->isChecked());
-  QVERIFY(!C("Combo_Banco")->isEnabled());
+  QVERIFY(!Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
+  QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());
   QVERIFY(fake::Fake().chamadas.empty());
 }
 
@@ -425,7 +416,7 @@ void TstTratadores::cargaRepintaACadaMudanca() {
   Abre();
   QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
   QCoreApplication::processEvents();  // let pending paints out before recording
-  Pinturas pinturas(C<QLabel>("Lbl_Banco"), Barra());
+  Pinturas pinturas(Controle<QLabel>(*f_, "Lbl_Banco"), Barra());
   const auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(pinturas.rotulos, (QStringList{"Alteração do Banco: 111", "Alteração do Banco: 222",

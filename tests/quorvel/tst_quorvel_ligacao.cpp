@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
-#include "quorvel.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto8.h"
+#include "quorvel.h"
 #include "tests/support/simulador.h"
 
 namespace {
@@ -21,16 +20,6 @@ class Ligacao : public ::testing::Test {
   void TearDown() override { ecf::ECFCloseSerial(); }
   static int16_t Abre() { return ecf::ECFOpenSerial(1, 115200, 10, 1, 1, u"serial"); }
 };
-
-std::string Escapado(const std::string &bytes) {
-  std::string s;
-  for (unsigned char b : bytes) {
-    char hex[8];
-    EXPECT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
-    s += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -116,4 +105,17 @@ TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
     // (Reopening is not checked: another test's simulator may already own that pty number.)
     EXPECT_EQ(sim.Linhas().size(), static_cast<size_t>(n));
   }
+}
+
+// A slow printer answers the first command only after its reads have given up; the next line
+// is too long to be written, so that answer is all its reads can find. It must not confirm a
+// line that never left the program.
+TEST_F(Ligacao, LinhaNaoEscritaNaoEConfirmadaPelaRespostaAtrasada) {
+  const int atraso = 11 * QUORVEL_ESPERA_LEITURA_MS + 250;
+  Simulador sim({"--delay", std::to_string(atraso)});
+  sim.UsaComoCom(1);
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  EXPECT_EQ(EnviaComando(u"001 CURTA"), 0);
+  EXPECT_EQ(EnviaComando(u"002" + std::u16string(32761, u'L')), 0);
+  EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001 CURTA"});
 }

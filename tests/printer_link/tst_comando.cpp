@@ -3,6 +3,9 @@
 // with the library not yet loaded and the fake's record empty.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,11 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(Comando, QuadroAlemDe32767CaracteresNaoEEscritoMasAsLeiturasSeguem) {
+  // The third read finds an answer, which can only be a late one to an earlier command: the
+  // reads run as usual, and this command is not confirmed.
   fake::Fake().resultados["ECFReadSerial"] = {0, 0, 4};
   const int16_t r = EnviaComando(std::u16string(32764, u'x'));
   EXPECT_TRUE(fake::Fake().De("ECFWriteSerial").empty());
   EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
-  EXPECT_EQ(r, 4);
+  EXPECT_EQ(r, 0);
 }
 
 // ---- Reads: how many, and what is handed back --------------------------------------------
@@ -166,20 +171,34 @@ TEST(Ligacao, AbreEFechaPassamOsArgumentosComoDados) {
 
 // ---- Builds of the library that lack a function (run with those builds) -----------------
 
-TEST(SemLeitura, UmaEscritaOnzeTentativasEUmRetornoSilencioso) {
-  fake::Fake().resultados["ECFWriteSerial"] = {0};
+// Without a read function no command is confirmed, whatever its write gave: the write is the
+// only call that reaches the library (the reads fail before it), and 0 comes back, no failure.
+struct CasoSemLeitura {
+  const char *nome;
+  std::vector<int16_t> escrita;  // the write's result; none: the fake's default, its length
+};
+
+void PrintTo(const CasoSemLeitura &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+class NaoConfirma : public ::testing::TestWithParam<CasoSemLeitura> {};
+
+TEST_P(NaoConfirma, UmaEscritaENenhumaOutraChamada) {
+  auto &f = fake::Fake();
+  f.resultados["ECFWriteSerial"].assign(GetParam().escrita.begin(), GetParam().escrita.end());
   int16_t r = 99;
   EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
-  EXPECT_EQ(fake::Fake().chamadas.size(), 1u);
+  EXPECT_EQ(f.De("ECFWriteSerial").size(), 1u);
+  EXPECT_EQ(f.chamadas.size(), 1u);
 }
 
-TEST(SemLeitura, EscritaConfirmadaSemLeituraNaoContaComoConfirmacao) {
-  // The write returns its length; with no read the command is not confirmed.
-  EXPECT_EQ(EnviaComando(u"001 ABC"), 0);
-  EXPECT_EQ(fake::Fake().De("ECFWriteSerial").size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(SemLeitura, NaoConfirma,
+                         ::testing::Values(CasoSemLeitura{"escrita_confirmada", {}},
+                                           CasoSemLeitura{"escrita_zero", {0}},
+                                           CasoSemLeitura{"escrita_falha", {-3}}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
   std::u16string buffer(8, u'.');
@@ -195,9 +214,10 @@ TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
 
 TEST(SemEscrita, AsLeiturasAconteceMesmoAssim) {
   fake::Fake().resultados["ECFReadSerial"] = {0, 0, 6};
-  int16_t r = 0;
+  int16_t r = 99;
   EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
-  EXPECT_EQ(r, 6);
+  // Nothing was written, so what the reads found confirms nothing.
+  EXPECT_EQ(r, 0);
   EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
   EXPECT_EQ(fake::Fake().chamadas.size(), 3u);
 }
@@ -236,3 +256,61 @@ TEST(SemBiblioteca, FalhaNomeiaOArquivoEUmaChamadaSeguinteTentaDeNovo) {
 }
 
 }  // namespace
+
+// ---- Never the current folder (run with LD_LIBRARY_PATH holding empty or relative entries) ----
+
+namespace {
+
+// The folders that the lookup must search first: the absolute entries of LD_LIBRARY_PATH.
+std::string PastasAbsolutas() {
+  const char *v = std::getenv("LD_LIBRARY_PATH");
+  std::string lista;
+  std::string resto = v != nullptr ? v : "";
+  for (;;) {
+    const auto fim = resto.find(':');
+    const std::string entrada = resto.substr(0, fim);
+    if (!entrada.empty() && entrada.front() == '/') lista += entrada + ", ";
+    if (fim == std::string::npos) break;
+    resto.erase(0, fim + 1);
+  }
+  return lista;
+}
+
+}  // namespace
+
+TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
+  // A library planted in the current folder and in a folder named by a relative entry; the
+  // fake stands in for it, so that a load would show.
+  std::string modelo = (std::filesystem::temp_directory_path() / "plantada-XXXXXX").string();
+  ASSERT_NE(mkdtemp(modelo.data()), nullptr);
+  const std::filesystem::path pasta = modelo;
+  std::filesystem::create_directory(pasta / "lib");
+  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
+  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "lib" / "libQuorvel.so");
+  const auto anterior = std::filesystem::current_path();
+  std::filesystem::current_path(pasta);
+
+  std::string mensagem;
+  try {
+    ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
+  } catch (const std::runtime_error &e) {
+    mensagem = e.what();
+  }
+  int16_t r = 99;
+  EXPECT_NO_THROW(r = EnviaComando(u"001"));
+  const bool carregada = fake::Carregada();
+  std::filesystem::current_path(anterior);
+  std::filesystem::remove_all(pasta);
+
+  EXPECT_FALSE(carregada) << "a library was taken from the current folder";
+  EXPECT_EQ(r, 0);
+  // The message says where the library was looked for, the absolute entries first.
+  EXPECT_TRUE(
+      mensagem.starts_with("Biblioteca de comunicação com o ECF não encontrada: libQuorvel.so ("))
+      << mensagem;
+  EXPECT_NE(mensagem.find("pastas procuradas: " + PastasAbsolutas()), std::string::npos)
+      << mensagem;
+  EXPECT_NE(mensagem.find("/lib/leiaute-cheque, "), std::string::npos) << mensagem;
+  EXPECT_NE(mensagem.find(", /usr/lib)"), std::string::npos) << mensagem;
+  EXPECT_EQ(mensagem.find(modelo), std::string::npos) << mensagem;
+}

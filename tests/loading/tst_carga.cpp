@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -158,75 +159,59 @@ std::vector<Operacao> Achou(const std::u16string &banco, float n, float quarto, 
 const std::vector<Operacao> kNenhum = {Max(1000, 0),
                                        Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)};
 
-const std::vector<CasoCarga> kParciais = {
-    {"banco_longo_so_a_primeira",
-     Mil(),
-     u"Parcial",
-     u"002 - Banco Dois",
-     Achou(u"002 - Banco Dois", 1000, 250, 333.33334f),
-     {"*38|002 B"}},
-    {"banco_de_um_caractere",
-     Mil(),
-     u"Parcial",
-     u"7",
-     Achou(u"7", 1000, 250, 333.33334f),
-     {"*38|7"}},
-    {"banco_de_dois_caracteres",
-     Mil(),
-     u"Parcial",
-     u"12",
-     Achou(u"12", 1000, 250, 333.33334f),
-     {"*38|12"}},
-    {"codigo_com_espaco",
-     Mil(),
-     u"Parcial",
-     u"70 D",
-     Achou(u"70 D", 1000, 250, 333.33334f),
-     {"*38|70 D"}},
-    {"ultima_linha",
-     Mil(),
-     u"Parcial",
-     u"999",
-     Achou(u"999", 1000, 250, 333.33334f),
-     {"*38|" + kUltimaMil}},
-    {"novecentos_e_noventa_e_nove_bytes",
-     Mil().substr(1),
-     u"Parcial",
-     u"01 ",
-     Achou(u"01 ", 999, 249.75f, 333),
-     {"*38|01 A"}},
-    // Any type but exactly "Total" is a partial load.
-    {"total_minusculo",
-     Mil(),
-     u"total",
-     u"001",
-     Achou(u"001", 1000, 250, 333.33334f),
-     {"*38|001 A"}},
-    {"total_maiusculo",
-     Mil(),
-     u"TOTAL",
-     u"001",
-     Achou(u"001", 1000, 250, 333.33334f),
-     {"*38|001 A"}},
-    {"total_com_espaco",
-     Mil(),
-     u"Total ",
-     u"001",
-     Achou(u"001", 1000, 250, 333.33334f),
-     {"*38|001 A"}},
-    {"tipo_vazio", Mil(), u"", u"001", Achou(u"001", 1000, 250, 333.33334f), {"*38|001 A"}},
-    {"nenhum_banco", Mil(), u"Parcial", u"555", kNenhum, {}},
-    {"dois_caracteres_sem_linha_igual", Mil(), u"Parcial", u"00", kNenhum, {}},
-    {"caixa_diferente", "abc A\r\n" + Mil().substr(7), u"Parcial", u"ABC", kNenhum, {}},
-    {"arquivo_vazio",
-     "",
-     u"Parcial",
-     u"001",
-     {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)},
-     {}},
+// Partial loads of the 1,000-byte file: the type and bank chosen, and the one frame sent ("" when
+// no line matches). A match shows the bar at a quarter and a third of the file, the bank, the
+// full bar and the end message; no match, the bar's maximum and the not-found message.
+struct CasoParcialMil {
+  const char *nome;
+  std::u16string tipo;
+  std::u16string banco;
+  std::string quadro;
 };
 
-INSTANTIATE_TEST_SUITE_P(Parcial, Sequencia, ::testing::ValuesIn(kParciais),
+const CasoParcialMil kParciaisMil[] = {
+    {"banco_longo_so_a_primeira", u"Parcial", u"002 - Banco Dois", "*38|002 B"},
+    {"banco_de_um_caractere", u"Parcial", u"7", "*38|7"},
+    {"banco_de_dois_caracteres", u"Parcial", u"12", "*38|12"},
+    {"codigo_com_espaco", u"Parcial", u"70 D", "*38|70 D"},
+    {"ultima_linha", u"Parcial", u"999", "*38|" + kUltimaMil},
+    // Any type but exactly "Total" is a partial load.
+    {"total_minusculo", u"total", u"001", "*38|001 A"},
+    {"total_maiusculo", u"TOTAL", u"001", "*38|001 A"},
+    {"total_com_espaco", u"Total ", u"001", "*38|001 A"},
+    {"tipo_vazio", u"", u"001", "*38|001 A"},
+    {"nenhum_banco", u"Parcial", u"555", ""},
+    {"dois_caracteres_sem_linha_igual", u"Parcial", u"00", ""},
+};
+
+std::vector<CasoCarga> Parciais() {
+  std::vector<CasoCarga> casos;
+  for (const CasoParcialMil &c : kParciaisMil) {
+    if (c.quadro.empty())
+      casos.push_back({c.nome, Mil(), c.tipo, c.banco, kNenhum, {}});
+    else
+      casos.push_back(
+          {c.nome, Mil(), c.tipo, c.banco, Achou(c.banco, 1000, 250, 333.33334f), {c.quadro}});
+  }
+  // Other files.
+  casos.push_back({"novecentos_e_noventa_e_nove_bytes",
+                   Mil().substr(1),
+                   u"Parcial",
+                   u"01 ",
+                   Achou(u"01 ", 999, 249.75f, 333),
+                   {"*38|01 A"}});
+  casos.push_back(
+      {"caixa_diferente", "abc A\r\n" + Mil().substr(7), u"Parcial", u"ABC", kNenhum, {}});
+  casos.push_back({"arquivo_vazio",
+                   "",
+                   u"Parcial",
+                   u"001",
+                   {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)},
+                   {}});
+  return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parcial, Sequencia, ::testing::ValuesIn(Parciais()),
                          [](const auto &info) { return std::string(info.param.nome); });
 
 struct CasoFim {
@@ -371,19 +356,20 @@ TEST_F(Carga, ArquivoNoLimiteCarrega) {
   EXPECT_EQ(vista.operacoes[n - 2], Value(32767, 1010));
 }
 
+// The exact message of each file fault is the layout file's tests' concern; here, which kind of
+// failure leaves the load run (the message's opening words), before anything is shown or sent.
 struct CasoFalha {
   const char *nome;
   std::function<void()> prepara;
-  std::string mensagem;
+  std::string tipo;
 };
 
 TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
   const CasoFalha casos[] = {
-      {"acima_do_limite", [] { PastaLeiaute::Escreve(LinhaDe("001", 32767) + "\r"); },
-       "Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes, acima do limite de 32767 bytes"},
-      {"ausente", [] {}, "Arquivo não encontrado: LEIAUTE.TXT"},
+      {"acima_do_limite", [] { PastaLeiaute::Escreve(LinhaDe("001", 32767) + "\r"); }, "Estouro: "},
+      {"ausente", [] {}, "Arquivo não encontrado: "},
       {"pasta", [] { std::filesystem::create_directory("LEIAUTE.TXT"); },
-       "Não foi possível ler o arquivo LEIAUTE.TXT: é uma pasta, não um arquivo"},
+       "Não foi possível ler o arquivo LEIAUTE.TXT: "},
   };
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -394,11 +380,74 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
         CargaLeiaute(vista, tipo, u"001");
         ADD_FAILURE() << "no failure";
       } catch (const std::runtime_error &e) {
-        EXPECT_EQ(std::string(e.what()), caso.mensagem);
+        EXPECT_TRUE(std::string(e.what()).starts_with(caso.tipo)) << e.what();
       }
       EXPECT_TRUE(vista.operacoes.empty()) << "Max is not set";
       EXPECT_TRUE(ecf.chamadas.empty()) << "nothing is sent";
     }
+  }
+}
+
+// A file that grows once its length has been taken (when Max is set): the run never sends a
+// byte past the first 32,767, and ends with the overflow once it reads past them.
+class VistaQueAumentaOArquivo : public teste::VistaGravadora {
+ public:
+  std::string acrescimo;
+  void DefineMaxProgresso(float maximo) override {
+    VistaGravadora::DefineMaxProgresso(maximo);
+    std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::app);
+    f.write(acrescimo.data(), static_cast<std::streamsize>(acrescimo.size()));
+    if (!f) throw std::logic_error("cannot grow LEIAUTE.TXT");
+  }
+};
+
+TEST_F(Carga, ArquivoQueCresceDuranteACargaParaNoLimite) {
+  std::string linhas;  // 600 lines of 65 bytes with their CR LF
+  for (int i = 0; i < 600; ++i) linhas += LinhaDe(i < 3 ? "001" : "002", 63) + "\r\n";
+  const struct {
+    const char *nome;
+    std::string inicio;
+    std::u16string tipo, banco;
+    size_t comandos;
+  } casos[] = {
+      // 7 + 504 * 65 = 32,767: line 504 ends at the limit, line 505 starts past it.
+      {"limite_entre_linhas", "001 A\r\n", u"Total", u"", 505},
+      // 8 + 503 * 65 + 63: line 504's CR is the last byte allowed, its LF the first past it.
+      {"limite_no_fim_de_linha", "001 AB\r\n", u"Total", u"", 504},
+      // 40 + 503 * 65 = 32,735: line 504 is cut by the limit.
+      {"limite_no_meio_da_linha", LinhaDe("001", 38) + "\r\n", u"Total", u"", 504},
+      // The bank sits only past the limit: nothing is sent.
+      {"parcial", "001 A\r\n", u"Parcial", u"999", 0},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ecf.Reinicia();
+    PastaLeiaute::Escreve(caso.inicio);
+    VistaQueAumentaOArquivo cresce;
+    cresce.acrescimo = linhas + "999 ALEM\r\n";
+    try {
+      CargaLeiaute(cresce, caso.tipo, caso.banco);
+      ADD_FAILURE() << "no overflow";
+    } catch (const std::overflow_error &e) {
+      const std::string quantos = caso.comandos == 1
+                                      ? "1 comando já enviado"
+                                      : std::to_string(caso.comandos) + " comandos já enviados";
+      EXPECT_EQ(std::string(e.what()),
+                "Estouro: o arquivo LEIAUTE.TXT passou de 32767 bytes durante a leitura (" +
+                    quantos + ")");
+    }
+    // Commands sent before the overflow stay sent; none carries a byte past the limit.
+    const auto quadros = Quadros();
+    EXPECT_EQ(quadros.size(), caso.comandos);
+    const std::string arquivo = caso.inicio + cresce.acrescimo;
+    size_t fim = 0;
+    for (const auto &q : quadros) {
+      fim = arquivo.find("\r\n", fim) + 2;
+      EXPECT_EQ(q, "*38|" + arquivo.substr(fim - 2 - (q.size() - 4), q.size() - 4));
+    }
+    EXPECT_LE(fim, 32767u);
+    ASSERT_FALSE(cresce.operacoes.empty());
+    EXPECT_NE(cresce.operacoes.back().tipo, teste::Tipo::MsgBox);
   }
 }
 

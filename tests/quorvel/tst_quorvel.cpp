@@ -11,13 +11,17 @@
 #include <termios.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "quorvel.h"
+#include "quorvel/protocolo.h"
 #include "tests/support/simulador.h"
 
 using namespace std::string_literals;
@@ -183,14 +187,9 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   Simulador sim;
   sim.UsaComoCom(1);
   ASSERT_EQ(Abre(1), QUORVEL_OK);
-  std::string linha = "*38|";
-  std::string esperado = "*38|";
-  for (int b = 0; b < 256; ++b) {
-    linha.push_back(static_cast<char>(b));
-    char hex[8];
-    ASSERT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", b), 4);
-    esperado += (b >= 0x20 && b <= 0x7e && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;
-  }
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  const std::string linha = "*38|" + bytes;
   std::string resposta;
   EXPECT_EQ(Escreve(linha), 260);
   EXPECT_EQ(Responde(resposta), 2);
@@ -198,7 +197,7 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   const std::string maior = "*38|" + std::string(32763, 'M');
   EXPECT_EQ(Escreve(maior), 32767);
   EXPECT_EQ(Responde(resposta), 2);
-  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{esperado, maior}));
+  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + Escapado(bytes), maior}));
 }
 
 TEST_F(Quorvel, LeituraNuncaPassaDoTamanhoDado) {
@@ -287,4 +286,217 @@ TEST_F(Quorvel, LinhaQueNaoParaDeFalarNaoPrendeALeitura) {
   EXPECT_EQ(r, QUORVEL_RESPOSTA_QUEBRADA);  // only garbage came within the wait
   // An upper bound against hanging, with room for a loaded machine, not a speed goal.
   EXPECT_LT(gasto, std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS + 5000));
+}
+
+namespace {
+
+// A printer played by the test: the master side of a pty whose slave is Com `porta`. It reads
+// the stand-in's frames and answers (or not) exactly as each test scripts.
+class Par {
+ public:
+  explicit Par(int porta) : porta_(porta) {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0)
+      throw std::runtime_error("pseudo-terminal");
+    dispositivo_ = ptsname(fd_);
+    setenv(("QUORVEL_COM" + std::to_string(porta_)).c_str(), dispositivo_.c_str(), 1);
+  }
+  ~Par() {
+    Desliga();
+    unsetenv(("QUORVEL_COM" + std::to_string(porta_)).c_str());
+  }
+  Par(const Par &) = delete;
+  Par &operator=(const Par &) = delete;
+
+  const std::string &Dispositivo() const { return dispositivo_; }
+
+  // The next whole frame from the stand-in, waiting at most 10 s (a bound against hanging).
+  quorvel::Quadro Proximo() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      quorvel::Analise a = quorvel::Analisa(lido_);
+      if (a.estado != quorvel::Estado::Falta) {
+        lido_.erase(0, a.consumidos);
+        if (a.estado != quorvel::Estado::Inteiro) throw std::runtime_error("quadro inválido");
+        return a.quadro;
+      }
+      const auto resta =
+          std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (resta.count() <= 0 || poll(&p, 1, static_cast<int>(resta.count())) <= 0)
+        throw std::runtime_error("nenhum quadro do stand-in");
+      char bloco[4096];
+      const ssize_t n = read(fd_, bloco, sizeof bloco);
+      if (n > 0) lido_.append(bloco, static_cast<size_t>(n));
+    }
+  }
+  void Responde(uint8_t seq, const std::string &dados = "OK") const {
+    const std::string q = quorvel::Monta(quorvel::kAceite, seq, dados);
+    if (write(fd_, q.data(), q.size()) != static_cast<ssize_t>(q.size()))
+      throw std::runtime_error("escrita no pty");
+  }
+  // Closes the master: the stand-in's side sees the line hang up.
+  void Desliga() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int porta_;
+  int fd_ = -1;
+  std::string dispositivo_;
+  std::string lido_;
+};
+
+}  // namespace
+
+// An answer owed to a frame whose reads gave up must never be taken for a later command, even
+// when that command's write was refused and nothing new went out.
+TEST_F(Quorvel, RespostaDevidaNaoContaDepoisDeEscritaRecusada) {
+  Par par(4);
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001A"), 8);
+  const quorvel::Quadro primeiro = par.Proximo();
+  char b[16];
+  ASSERT_EQ(Q().le(b, sizeof b, "Serial"), 0);  // the printer is slow: this read gives up
+
+  struct Recusa {
+    const char *nome;
+    const char *quadro;
+    const char *tipo;
+    int16_t tamanho;
+    int16_t esperado;
+  };
+  const Recusa recusas[] = {
+      {"tamanho 0", "*38|002B", "Serial", 0, QUORVEL_TAMANHO_INVALIDO},
+      {"tamanho negativo", "*38|002B", "Serial", -1, QUORVEL_TAMANHO_INVALIDO},
+      {"sem quadro", nullptr, "Serial", 8, QUORVEL_TAMANHO_INVALIDO},
+      {"tipo inválido", "*38|002B", "usb", 8, QUORVEL_TIPO_INVALIDO},
+  };
+  for (const auto &r : recusas) {
+    SCOPED_TRACE(r.nome);
+    ASSERT_EQ(Escreve("*38|001A"), 8);
+    const quorvel::Quadro devido = par.Proximo();
+    ASSERT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+    EXPECT_EQ(Q().escreve(r.quadro, r.tamanho, r.tipo), r.esperado);
+    // The late answers arrive now, the earlier frame's among them.
+    par.Responde(primeiro.seq);
+    par.Responde(devido.seq);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 0) << i;
+  }
+}
+
+// A late answer to the previous link's frame reaches the new link: it must not be taken for
+// the new link's first frame.
+TEST_F(Quorvel, ReaberturaNaoReiniciaANumeracao) {
+  Par par(4);
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001A"), 8);
+  const quorvel::Quadro antigo = par.Proximo();
+  char b[16];
+  ASSERT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+  ASSERT_EQ(Q().fecha(), QUORVEL_OK);
+
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|002B"), 8);
+  const quorvel::Quadro novo = par.Proximo();
+  EXPECT_NE(novo.seq, antigo.seq);
+  par.Responde(antigo.seq, "VELHA");
+  EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+  par.Responde(novo.seq, "NOVA");
+  std::string resposta;
+  EXPECT_EQ(Responde(resposta), 4);
+  EXPECT_EQ(resposta.substr(0, 4), "NOVA");
+}
+
+// What a line holds when the link opens belongs to an earlier link and is discarded.
+TEST_F(Quorvel, AberturaDescartaOQueALinhaTinha) {
+  Par par(4);
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001A"), 8);
+  const quorvel::Quadro q = par.Proximo();
+  ASSERT_EQ(Q().fecha(), QUORVEL_OK);
+  // Answers to every number the new link could use, waiting on the line before it opens.
+  for (int seq = 0; seq < 256; ++seq) par.Responde(static_cast<uint8_t>(seq), "VELHA");
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|002B"), 8);
+  const quorvel::Quadro novo = par.Proximo();
+  EXPECT_NE(novo.seq, q.seq);
+  char b[16];
+  EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+}
+
+// A hung-up pty reports an error beside the hang-up; the caller is told of the hang-up.
+TEST_F(Quorvel, DesligamentoDaOCodigoDeDesligamento) {
+  for (const bool devido : {true, false}) {
+    SCOPED_TRACE(devido ? "resposta devida" : "nada devido");
+    Par par(4);
+    ASSERT_EQ(Abre(4), QUORVEL_OK);
+    if (devido) {
+      ASSERT_EQ(Escreve("*38|001A"), 8);
+      par.Proximo();
+    }
+    par.Desliga();
+    char b[16];
+    EXPECT_EQ(Q().le(b, sizeof b, "Serial"), QUORVEL_DESLIGADO);
+    EXPECT_EQ(Escreve("*38|002B"), QUORVEL_DESLIGADO);
+    EXPECT_EQ(Q().le(b, sizeof b, "Serial"), QUORVEL_DESLIGADO);
+    Q().fecha();
+  }
+}
+
+namespace {
+
+// What the library writes to standard error while `f` runs.
+template <typename F>
+std::string ErroPadrao(F f) {
+  char nome[] = "/tmp/quorvel-rastro-XXXXXX";
+  const int arquivo = mkstemp(nome);
+  if (arquivo < 0) throw std::runtime_error("mkstemp");
+  unlink(nome);
+  // stderr is unbuffered: what the library writes goes straight to the descriptor.
+  const int salvo = dup(STDERR_FILENO);
+  if (salvo < 0 || dup2(arquivo, STDERR_FILENO) < 0) throw std::runtime_error("dup2");
+  f();
+  if (dup2(salvo, STDERR_FILENO) < 0) throw std::runtime_error("dup2");
+  close(salvo);
+  std::string texto;
+  char bloco[4096];
+  lseek(arquivo, 0, SEEK_SET);
+  for (ssize_t n; (n = read(arquivo, bloco, sizeof bloco)) > 0;)
+    texto.append(bloco, static_cast<size_t>(n));
+  close(arquivo);
+  return texto;
+}
+
+}  // namespace
+
+TEST_F(Quorvel, RastroNomeiaDispositivoEErroSoQuandoPedido) {
+  setenv("QUORVEL_COM2", "/nao/existe/tty", 1);
+  const auto abre = [this] { EXPECT_EQ(Abre(2, 9600), QUORVEL_SEM_DISPOSITIVO); };
+
+  unsetenv("QUORVEL_DEBUG");
+  EXPECT_EQ(ErroPadrao(abre), "");
+  setenv("QUORVEL_DEBUG", "0", 1);
+  EXPECT_EQ(ErroPadrao(abre), "");
+
+  setenv("QUORVEL_DEBUG", "1", 1);
+  const std::string rastro = ErroPadrao(abre);
+  EXPECT_NE(rastro.find("/nao/existe/tty"), std::string::npos) << rastro;
+  EXPECT_NE(rastro.find("9600"), std::string::npos) << rastro;
+  EXPECT_NE(rastro.find(std::strerror(ENOENT)), std::string::npos) << rastro;
+
+  // A frame and its answer's class, over a working link.
+  Par par(2);
+  const std::string conversa = ErroPadrao([&] {
+    ASSERT_EQ(Abre(2), QUORVEL_OK);
+    ASSERT_EQ(Escreve(std::string("*38|001\x01", 8)), 8);
+    par.Responde(par.Proximo().seq);
+    char b[16];
+    EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 2);
+  });
+  unsetenv("QUORVEL_DEBUG");
+  EXPECT_NE(conversa.find(par.Dispositivo()), std::string::npos) << conversa;
+  EXPECT_NE(conversa.find("*38|001\\x01"), std::string::npos) << conversa;
+  EXPECT_NE(conversa.find("aceite"), std::string::npos) << conversa;
 }

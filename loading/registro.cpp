@@ -1,0 +1,199 @@
+#include "loading/registro.h"
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "loading/carga.h"
+#include "loading/utf8.h"
+
+namespace registro {
+
+namespace {
+
+std::string AgoraUtc() {
+  const std::time_t agora = std::time(nullptr);
+  std::tm tm{};
+#ifdef _WIN32
+  gmtime_s(&tm, &agora);
+#else
+  gmtime_r(&agora, &tm);
+#endif
+  char texto[32];
+  const size_t n = std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return std::string(texto, n);
+}
+
+std::string NomeSinal(int sinal) {
+  switch (sinal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "sinal " + std::to_string(sinal);
+  }
+}
+
+// Passes every operation on to the view it wraps, and notes what the run tells.
+class Coletora final : public vista::OperacoesVista {
+ public:
+  Coletora(vista::OperacoesVista &vista, Resumo &resumo) : vista_(vista), resumo_(resumo) {}
+
+  void DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) override {
+    vista_.DefineCaption(rotulo, texto);
+  }
+  void DefineEnabled(vista::Controle controle, bool habilitado) override {
+    vista_.DefineEnabled(controle, habilitado);
+  }
+  bool LeValue(vista::Opcao opcao) override { return vista_.LeValue(opcao); }
+  std::u16string LeTextoBanco() override { return vista_.LeTextoBanco(); }
+  void AddItemBanco(const std::u16string &texto) override { vista_.AddItemBanco(texto); }
+  void DefineMaxProgresso(float maximo) override {
+    // The run sets the maximum once it has the file's length, before it opens the file.
+    resumo_.leuArquivo = true;
+    vista_.DefineMaxProgresso(maximo);
+  }
+  void DefineValueProgresso(float valor) override { vista_.DefineValueProgresso(valor); }
+  void MsgBox(const std::u16string &texto, vista::Icone icone,
+              const std::optional<std::u16string> &titulo) override {
+    resumo_.mensagem = Utf8(texto);
+    vista_.MsgBox(texto, icone, titulo);
+  }
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override {
+    resumo_.comandos.push_back({codigo, resultado});
+    if (resultado <= 0) ++resumo_.naoConfirmados;
+    vista_.ComandoEnviado(codigo, resultado);
+  }
+
+ private:
+  vista::OperacoesVista &vista_;
+  Resumo &resumo_;
+};
+
+void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
+  static bool avisou = false;  // one report per process: the next loads would say the same
+  try {
+    Anexa(resumo, origem);
+  } catch (const std::exception &falha) {
+    if (!avisou) std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
+    avisou = true;
+  }
+}
+
+[[noreturn]] void FalhaRegistro(const std::filesystem::path &caminho, int erro) {
+  throw std::runtime_error(caminho.string() + ": " + std::generic_category().message(erro));
+}
+
+#ifndef _WIN32
+// mkdir -p with 0700 for every folder it creates: the log tells which printers were loaded.
+void CriaPastas(const std::filesystem::path &pasta) {
+  std::filesystem::path atual;
+  for (const auto &parte : pasta) {
+    atual /= parte;
+    if (mkdir(atual.c_str(), 0700) != 0 && errno != EEXIST) FalhaRegistro(atual, errno);
+  }
+  struct stat st {};
+  if (stat(pasta.c_str(), &st) != 0) FalhaRegistro(pasta, errno);
+  if (!S_ISDIR(st.st_mode)) FalhaRegistro(pasta, ENOTDIR);
+}
+#endif
+
+}  // namespace
+
+nlohmann::json ParaJson(const Resumo &resumo) {
+  nlohmann::json comandos = nlohmann::json::array();
+  for (const auto &c : resumo.comandos)
+    comandos.push_back({{"codigo", Utf8(c.codigo)}, {"resultado", c.resultado}});
+  return {
+      {"tipo", Utf8(resumo.pedido.tipo)},   {"banco", Utf8(resumo.pedido.banco)},
+      {"porta", resumo.pedido.porta},       {"velocidade", resumo.pedido.velocidade},
+      {"enviados", resumo.comandos.size()}, {"nao_confirmados", resumo.naoConfirmados},
+      {"mensagem", resumo.mensagem},        {"status", resumo.status},
+      {"comandos", std::move(comandos)},
+  };
+}
+
+std::filesystem::path CaminhoRegistro() {
+  const char *estado = std::getenv("XDG_STATE_HOME");
+  std::filesystem::path base;
+  // A relative XDG_STATE_HOME is invalid and must be ignored.
+  if (estado != nullptr && std::filesystem::path(estado).is_absolute()) {
+    base = estado;
+  } else {
+    const char *casa = std::getenv("HOME");
+    if (casa == nullptr || !std::filesystem::path(casa).is_absolute())
+      throw std::runtime_error("nem XDG_STATE_HOME nem HOME indicam uma pasta absoluta");
+    base = std::filesystem::path(casa) / ".local" / "state";
+  }
+  return base / "leiaute-cheque" / "cargas.jsonl";
+}
+
+void Anexa(const Resumo &resumo, const std::string &origem) {
+  nlohmann::json linha = ParaJson(resumo);
+  linha["inicio"] = resumo.inicio;
+  linha["origem"] = origem;
+  // A failure's text may carry bytes of the system's own locale: never let it stop the line.
+  const std::string texto =
+      linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+
+  const std::filesystem::path caminho = CaminhoRegistro();
+#ifdef _WIN32
+  std::filesystem::create_directories(caminho.parent_path());
+  std::FILE *f = _wfopen(caminho.c_str(), L"ab");
+  if (f == nullptr) FalhaRegistro(caminho, errno);
+  const bool inteira = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
+  if (std::fclose(f) != 0 || !inteira) FalhaRegistro(caminho, errno);
+#else
+  CriaPastas(caminho.parent_path());
+  const int fd = open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) FalhaRegistro(caminho, errno);
+  // O_APPEND makes the seek to the end and the write one step: two programs appending at once
+  // each land a whole line.
+  const ssize_t n = write(fd, texto.data(), texto.size());
+  const int erro = errno;
+  close(fd);
+  if (n < 0) FalhaRegistro(caminho, erro);
+  if (static_cast<size_t>(n) != texto.size()) FalhaRegistro(caminho, ENOSPC);
+#endif
+}
+
+void CargaRegistrada(vista::OperacoesVista &vista, const Pedido &pedido, const std::string &origem,
+                     Resumo &resumo) {
+  resumo = Resumo{};
+  resumo.pedido = pedido;
+  resumo.inicio = AgoraUtc();
+  Coletora coletora(vista, resumo);
+  try {
+    CargaLeiaute(coletora, pedido.tipo, pedido.banco);
+  } catch (const vista::Interrupcao &i) {
+    resumo.status = StatusInterrompida(i.sinal);
+    resumo.mensagem = "Carga interrompida (" + NomeSinal(i.sinal) + ") depois de " +
+                      std::to_string(resumo.comandos.size()) + " comandos enviados";
+    if (resumo.leuArquivo) AnexaOuAvisa(resumo, origem);
+    throw;
+  } catch (const std::exception &falha) {
+    resumo.status = Falha;
+    resumo.mensagem = falha.what();
+    if (resumo.leuArquivo) AnexaOuAvisa(resumo, origem);
+    throw;
+  }
+  if (resumo.naoConfirmados > 0)
+    resumo.status = NaoConfirmados;
+  else if (pedido.tipo != u"Total" && resumo.comandos.empty())
+    resumo.status = BancoNaoEncontrado;
+  else
+    resumo.status = Concluida;
+  AnexaOuAvisa(resumo, origem);
+}
+
+}  // namespace registro

@@ -1,0 +1,101 @@
+#include "loading/utf8.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t kTroca = 0xFFFD;
+
+void Anexa(std::string &r, char32_t c) {
+  if (c < 0x80) {
+    r.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    r.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    r.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    r.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void Anexa(std::u16string &r, char32_t c) {
+  if (c < 0x10000) {
+    r.push_back(static_cast<char16_t>(c));
+  } else {
+    c -= 0x10000;
+    r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    r.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+std::string Utf8(std::u16string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const char32_t c = texto[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 &&
+        texto[i + 1] < 0xE000) {
+      Anexa(r, 0x10000 + ((c - 0xD800) << 10) + (texto[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      Anexa(r, kTroca);
+    } else {
+      Anexa(r, c);
+    }
+  }
+  return r;
+}
+
+std::u16string DeUtf8(std::string_view texto) {
+  std::u16string r;
+  r.reserve(texto.size());
+  size_t i = 0;
+  while (i < texto.size()) {
+    const auto b = static_cast<uint8_t>(texto[i]);
+    int continuacoes = 0;
+    char32_t c = 0;
+    char32_t minimo = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if (b >= 0xC2 && b < 0xE0) {
+      c = b & 0x1F;
+      continuacoes = 1;
+      minimo = 0x80;
+    } else if (b >= 0xE0 && b < 0xF0) {
+      c = b & 0x0F;
+      continuacoes = 2;
+      minimo = 0x800;
+    } else if (b >= 0xF0 && b < 0xF5) {
+      c = b & 0x07;
+      continuacoes = 3;
+      minimo = 0x10000;
+    } else {
+      Anexa(r, kTroca);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    for (int k = 0; k < continuacoes; ++k, ++j) {
+      if (j >= texto.size() || (static_cast<uint8_t>(texto[j]) & 0xC0) != 0x80) break;
+      c = (c << 6) | (static_cast<uint8_t>(texto[j]) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8 either.
+    if (j - i != static_cast<size_t>(continuacoes) + 1 || c < minimo ||
+        (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+      Anexa(r, kTroca);
+      ++i;
+      continue;
+    }
+    Anexa(r, c);
+    i = j;
+  }
+  return r;
+}

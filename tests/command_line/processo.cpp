@@ -1,0 +1,126 @@
+#include "tests/command_line/processo.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+Processo::Processo(const std::string &programa, const std::vector<std::string> &argumentos,
+                   const std::map<std::string, std::string> &ambiente, const std::string &pasta) {
+  // Everything exec needs is built before fork: the child only calls async-signal-safe functions.
+  std::vector<std::string> textos;
+  textos.reserve(ambiente.size());
+  for (const auto &[nome, valor] : ambiente) {
+    std::string t = nome;
+    t += '=';
+    t += valor;
+    textos.push_back(std::move(t));
+  }
+  std::vector<char *> env;
+  env.reserve(textos.size() + 1);
+  for (auto &t : textos) env.push_back(t.data());
+  env.push_back(nullptr);
+  std::vector<std::string> args = {programa};
+  args.insert(args.end(), argumentos.begin(), argumentos.end());
+  std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int canalSaida[2];
+  int canalErros[2];
+  if (pipe2(canalSaida, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(canalErros, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    // Signals as a shell leaves them for a program it starts.
+    (void)signal(SIGINT, SIG_DFL);
+    (void)signal(SIGTERM, SIG_DFL);
+    sigset_t nenhum;
+    sigemptyset(&nenhum);
+    sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+    const int nulo = open("/dev/null", O_RDONLY);
+    if (nulo < 0 || dup2(nulo, 0) < 0 || dup2(canalSaida[1], 1) < 0 || dup2(canalErros[1], 2) < 0 ||
+        chdir(pasta.c_str()) != 0)
+      _exit(126);
+    execve(programa.c_str(), argv.data(), env.data());
+    _exit(127);
+  }
+  close(canalSaida[1]);
+  close(canalErros[1]);
+  saida_ = canalSaida[0];
+  erros_ = canalErros[0];
+}
+
+Processo::~Processo() {
+  if (saida_ >= 0) close(saida_);
+  if (erros_ >= 0) close(erros_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Processo::Le(std::chrono::steady_clock::time_point limite) {
+  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+      limite - std::chrono::steady_clock::now());
+  if (resta.count() <= 0) return false;
+  pollfd p[2] = {{saida_, POLLIN, 0}, {erros_, POLLIN, 0}};
+  const int n = poll(p, 2, static_cast<int>(resta.count()));
+  if (n < 0 && errno != EINTR) throw std::runtime_error("poll");
+  int *fds[2] = {&saida_, &erros_};
+  std::string *destinos[2] = {&lido_.saida, &lido_.erros};
+  for (int i = 0; i < 2; ++i) {
+    if (*fds[i] < 0 || p[i].revents == 0) continue;
+    char bloco[4096];
+    const ssize_t lidos = read(*fds[i], bloco, sizeof bloco);
+    if (lidos > 0) {
+      destinos[i]->append(bloco, static_cast<size_t>(lidos));
+    } else if (lidos == 0 || errno != EINTR) {
+      close(*fds[i]);
+      *fds[i] = -1;
+    }
+  }
+  return true;
+}
+
+bool Processo::EsperaErros(const std::function<bool(const std::string &)> &pronto,
+                           std::chrono::milliseconds espera) {
+  const auto limite = std::chrono::steady_clock::now() + espera;
+  while (!pronto(lido_.erros)) {
+    if (erros_ < 0 || !Le(limite)) return false;
+  }
+  return true;
+}
+
+void Processo::Sinal(int sinal) const {
+  if (kill(pid_, sinal) != 0) throw std::runtime_error("kill");
+}
+
+Saida Processo::Termina(std::chrono::milliseconds espera) {
+  const auto limite = std::chrono::steady_clock::now() + espera;
+  while (saida_ >= 0 || erros_ >= 0) {
+    if (!Le(limite)) {
+      kill(pid_, SIGKILL);
+      throw std::runtime_error("the program did not end in time; its errors: " + lido_.erros);
+    }
+  }
+  int estado = 0;
+  // Both pipes closed: the child has ended or is ending, so this wait is short.
+  if (waitpid(pid_, &estado, 0) != pid_) throw std::runtime_error("waitpid");
+  pid_ = -1;
+  if (WIFEXITED(estado)) lido_.status = WEXITSTATUS(estado);
+  if (WIFSIGNALED(estado)) lido_.sinal = WTERMSIG(estado);
+  return lido_;
+}
+
+Saida Executa(const std::string &programa, const std::vector<std::string> &argumentos,
+              const std::map<std::string, std::string> &ambiente, const std::string &pasta) {
+  return Processo(programa, argumentos, ambiente, pasta).Termina();
+}

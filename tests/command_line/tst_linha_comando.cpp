@@ -1,0 +1,527 @@
+// The command line run as the real executable, in a temporary folder, against the fake
+// printer-link library (which records every call to a file, since it lives in the child).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/command_line/pasta_temporaria.h"
+#include "tests/command_line/processo.h"
+#include "tests/fake_quorvel/fake_quorvel.h"
+
+namespace {
+
+// Five lines: padded, repeated and blank. The window's tests use the same shape.
+const std::string kLeiaute = "001 AAA\r\n  002 BBB  \r\n001 CCC\r\n\r\nABC DDD";
+const std::vector<std::string> kQuadrosTotal = {"*38|001 AAA", "*38|002 BBB", "*38|001 CCC", "*38|",
+                                                "*38|ABC DDD"};
+const std::string kOnze = "0,0,0,0,0,0,0,0,0,0,0";  // eleven reads with nothing: unconfirmed
+
+std::vector<std::string> Linhas(const std::string &texto) {
+  std::vector<std::string> r;
+  std::stringstream s(texto);
+  std::string l;
+  while (std::getline(s, l)) r.push_back(l);
+  return r;
+}
+
+class LinhaComando : public ::testing::Test {
+ protected:
+  void SetUp() override { pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute); }
+
+  // The environment of a technician's shell with no display at all.
+  std::map<std::string, std::string> Ambiente() const {
+    std::map<std::string, std::string> a = {
+        {"PATH", "/usr/bin:/bin"},
+        {"HOME", pasta_ / "casa"},
+        {"XDG_STATE_HOME", pasta_ / "estado"},
+        {"LD_LIBRARY_PATH", FAKE_PASTA},
+        {"FAKE_QUORVEL_REGISTRO", pasta_ / "chamadas.txt"},
+    };
+    for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char *v = std::getenv(nome)) a[nome] = v;
+    return a;
+  }
+  Saida Roda(const std::vector<std::string> &args,
+             const std::map<std::string, std::string> &extra = {},
+             const std::string &onde = "trabalho") const {
+    auto a = Ambiente();
+    for (const auto &[k, v] : extra) a[k] = v;
+    return Executa(LEIAUTE_CHEQUE, args, a, pasta_ / onde);
+  }
+  std::vector<fake::Chamada> Chamadas() const { return fake::LeRegistro(pasta_ / "chamadas.txt"); }
+  std::vector<std::string> Quadros() const {
+    std::vector<std::string> r;
+    for (const auto &c : Chamadas())
+      if (c.funcao == "ECFWriteSerial") r.push_back(c.bytes);
+    return r;
+  }
+  std::vector<std::string> Registro() const {
+    return Linhas(pasta_.Le("estado/leiaute-cheque/cargas.jsonl"));
+  }
+
+  PastaTemporaria pasta_;
+};
+
+struct Caso {
+  const char *nome;
+  std::vector<std::string> args;
+  std::string resultados;  // FAKE_QUORVEL_RESULTADOS
+  bool semLeiaute;
+  int status;
+  std::string saida;  // standard output, exactly
+  std::string erro;   // a part of standard error ("" when it must be empty)
+  std::vector<std::string> quadros;
+  std::vector<int32_t> abertura;  // ECFOpenSerial's numbers
+};
+
+// Test names alone in the output, not the bytes of the case.
+void PrintTo(const Caso &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+const Caso kCasos[] = {
+    {"total",
+     {"--total", "--porta", "1", "--velocidade", "9600"},
+     "",
+     false,
+     0,
+     "Alteração Concluída !!!\n",
+     "",
+     kQuadrosTotal,
+     {1, 9600, 10, 1, 1}},
+    {"parcial",
+     {"--parcial", "002 qualquer", "--porta", "5", "--velocidade", "115200"},
+     "",
+     false,
+     0,
+     "Alteração Concluída !!!\n",
+     "",
+     {"*38|002 BBB"},
+     {5, 115200, 10, 1, 1}},
+    {"parcial_primeira_de_repetidas",
+     {"--parcial", "001", "--porta", "3", "--velocidade", "38400"},
+     "",
+     false,
+     0,
+     "Alteração Concluída !!!\n",
+     "",
+     {"*38|001 AAA"},
+     {3, 38400, 10, 1, 1}},
+    {"parcial_sem_linha",
+     {"--parcial", "999", "--porta", "2", "--velocidade", "19200"},
+     "",
+     false,
+     4,
+     "Banco não encontrado no LEIAUTE.TXT!!!\n",
+     "",
+     {},
+     {2, 19200, 10, 1, 1}},
+    {"sem_arquivo",
+     {"--total", "--porta", "1", "--velocidade", "57600"},
+     "",
+     true,
+     1,
+     "",
+     "Arquivo não encontrado: LEIAUTE.TXT",
+     {},
+     {1, 57600, 10, 1, 1}},
+    {"porta_recusada",
+     {"--total", "--porta", "4", "--velocidade", "9600"},
+     "ECFOpenSerial=-4",
+     false,
+     1,
+     "",
+     "Erro Ao Abrir a Porta: Com 4",
+     {},
+     {4, 9600, 10, 1, 1}},
+    {"um_nao_confirmado",
+     {"--total", "--porta", "1", "--velocidade", "9600"},
+     "ECFReadSerial=1," + kOnze,
+     false,
+     3,
+     "O ECF não confirmou 1 de 5 comandos!!!\n",
+     "Banco 002: não confirmado (resultado 0)",
+     kQuadrosTotal,
+     {1, 9600, 10, 1, 1}},
+};
+
+class Cargas : public LinhaComando, public ::testing::WithParamInterface<Caso> {};
+
+TEST_P(Cargas, StatusMensagemQuadrosEAbertura) {
+  const Caso &c = GetParam();
+  if (c.semLeiaute) std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  std::map<std::string, std::string> extra;
+  if (!c.resultados.empty()) extra["FAKE_QUORVEL_RESULTADOS"] = c.resultados;
+  const Saida s = Roda(c.args, extra);
+
+  EXPECT_EQ(s.status, c.status) << s.erros;
+  EXPECT_EQ(s.saida, c.saida);
+  if (c.status == 0 || c.status == 4) {
+    // Not a terminal: one plain line per command on standard error, and nothing else.
+    EXPECT_EQ(Linhas(s.erros).size(), c.quadros.size()) << s.erros;
+  }
+  if (!c.erro.empty()) {
+    EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
+  }
+  EXPECT_EQ(Quadros(), c.quadros);
+  const auto chamadas = Chamadas();
+  ASSERT_FALSE(chamadas.empty());
+  EXPECT_EQ(chamadas.front().funcao, "ECFOpenSerial");
+  EXPECT_EQ(chamadas.front().numeros, c.abertura);
+  EXPECT_EQ(chamadas.front().tipo, "serial");
+  // Closed at the end whatever happened, once.
+  EXPECT_EQ(chamadas.back().funcao, "ECFCloseSerial");
+  EXPECT_EQ(std::count_if(chamadas.begin(), chamadas.end(),
+                          [](const fake::Chamada &x) { return x.funcao == "ECFCloseSerial"; }),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Cargas, ::testing::ValuesIn(kCasos),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+struct CasoUso {
+  const char *nome;
+  std::vector<std::string> args;
+  std::string erro;  // a part of standard error
+};
+
+// Test names alone in the output, not the bytes of the case.
+void PrintTo(const CasoUso &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+const CasoUso kUsos[] = {
+    {"nenhum_tipo", {"--porta", "1", "--velocidade", "9600"}, "exatamente uma"},
+    {"dois_tipos",
+     {"--total", "--parcial", "001", "--porta", "1", "--velocidade", "9600"},
+     "exatamente uma"},
+    {"verifica_e_total", {"--verifica", "--total"}, "exatamente uma"},
+    {"sem_porta", {"--total", "--velocidade", "9600"}, "--porta"},
+    {"sem_velocidade", {"--total", "--porta", "1"}, "--velocidade"},
+    {"porta_fora", {"--total", "--porta", "6", "--velocidade", "9600"}, "--porta: \"6\""},
+    {"porta_zero", {"--total", "--porta", "0", "--velocidade", "9600"}, "--porta: \"0\""},
+    {"porta_texto", {"--total", "--porta", "um", "--velocidade", "9600"}, "--porta: \"um\""},
+    {"velocidade_fora",
+     {"--total", "--porta", "1", "--velocidade", "4800"},
+     "--velocidade: \"4800\""},
+    {"falta_valor", {"--total", "--velocidade", "9600", "--porta"}, "falta o valor de --porta"},
+    {"opcao_desconhecida",
+     {"--total", "--porta", "1", "--velocidade", "9600", "--rapido"},
+     "opção desconhecida: --rapido"},
+    {"argumento_a_mais",
+     {"--total", "--porta", "1", "--velocidade", "9600", "extra"},
+     "argumento inesperado: extra"},
+    {"banco_vazio", {"--parcial", "", "--porta", "1", "--velocidade", "9600"}, "BANCO"},
+};
+
+class Usos : public LinhaComando, public ::testing::WithParamInterface<CasoUso> {};
+
+TEST_P(Usos, Status2SemTocarNaBiblioteca) {
+  const CasoUso &c = GetParam();
+  const Saida s = Roda(c.args);
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.saida, "");
+  EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
+  EXPECT_NE(s.erros.find("--help"), std::string::npos) << s.erros;
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Usos, ::testing::ValuesIn(kUsos),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(LinhaComando, AjudaEVersao) {
+  const Saida ajuda = Roda({"--help"});
+  EXPECT_EQ(ajuda.status, 0);
+  for (const char *parte : {"--total", "--parcial BANCO", "--verifica", "--porta N",
+                            "--velocidade V", "-C,--pasta PASTA", "--json", "130"})
+    EXPECT_NE(ajuda.saida.find(parte), std::string::npos) << parte;
+  const Saida versao = Roda({"--version"});
+  EXPECT_EQ(versao.status, 0);
+  EXPECT_EQ(versao.saida, std::string("leiaute-cheque ") + LEIAUTE_VERSAO + "\n");
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+TEST_F(LinhaComando, PastaDadaComC) {
+  pasta_.Escreve("outra/LEIAUTE.TXT", "777 OUTRA\r\n");
+  for (const char *opcao : {"-C", "--pasta"}) {
+    std::filesystem::remove(pasta_ / "chamadas.txt");
+    const Saida s =
+        Roda({opcao, pasta_ / "outra", "--total", "--porta", "1", "--velocidade", "9600"});
+    EXPECT_EQ(s.status, 0) << s.erros;
+    EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|777 OUTRA"})) << opcao;
+  }
+  const Saida falta =
+      Roda({"-C", pasta_ / "nenhuma", "--total", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(falta.status, 1);
+  EXPECT_NE(falta.erros.find(pasta_ / "nenhuma"), std::string::npos) << falta.erros;
+}
+
+// A display that cannot be reached would end any program that tried to connect to it.
+TEST_F(LinhaComando, NuncaUsaUmDisplay) {
+  const Saida s = Roda(
+      {"--total", "--porta", "1", "--velocidade", "9600"},
+      {{"DISPLAY", ":31999"}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "nenhum-31999"}});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Quadros(), kQuadrosTotal);
+}
+
+TEST_F(LinhaComando, JsonDeUmaCargaComNaoConfirmado) {
+  const Saida s = Roda({"--total", "--porta", "2", "--velocidade", "19200", "--json"},
+                       {{"FAKE_QUORVEL_RESULTADOS", "ECFReadSerial=1,-5,1," + kOnze}});
+  EXPECT_EQ(s.status, 3);
+  const auto j = nlohmann::json::parse(s.saida);  // one object and nothing else
+  EXPECT_EQ(j["tipo"], "Total");
+  EXPECT_EQ(j["banco"], "");
+  EXPECT_EQ(j["porta"], 2);
+  EXPECT_EQ(j["velocidade"], 19200);
+  EXPECT_EQ(j["enviados"], 5);
+  EXPECT_EQ(j["nao_confirmados"], 2);
+  EXPECT_EQ(j["mensagem"], "O ECF não confirmou 2 de 5 comandos!!!");
+  EXPECT_EQ(j["status"], 3);
+  // Each command's reads end at the first non-zero result: 1; -5 (a refusal); 1; eleven 0s;
+  // then the fake's default 1.
+  const nlohmann::json comandos = {{{"codigo", "001"}, {"resultado", 1}},
+                                   {{"codigo", "002"}, {"resultado", -5}},
+                                   {{"codigo", "001"}, {"resultado", 1}},
+                                   {{"codigo", ""}, {"resultado", 0}},
+                                   {{"codigo", "ABC"}, {"resultado", 1}}};
+  EXPECT_EQ(j["comandos"], comandos);
+}
+
+TEST_F(LinhaComando, JsonDeUmaFalha) {
+  const Saida s = Roda({"--parcial", "Ç01", "--porta", "1", "--velocidade", "9600", "--json"},
+                       {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-2"}});
+  EXPECT_EQ(s.status, 1);
+  const auto j = nlohmann::json::parse(s.saida);
+  EXPECT_EQ(j["tipo"], "Parcial");
+  EXPECT_EQ(j["banco"], "Ç01");
+  EXPECT_EQ(j["status"], 1);
+  EXPECT_EQ(j["enviados"], 0);
+  EXPECT_EQ(j["comandos"], nlohmann::json::array());
+  EXPECT_NE(j["mensagem"].get<std::string>().find("Erro Ao Abrir a Porta"), std::string::npos);
+}
+
+// A bank text outside ASCII reaches the load run as the window would pass it: the file's
+// byte 0xC7 (windows-1252) matches the argument's UTF-8 "Ç".
+TEST_F(LinhaComando, BancoForaDoAscii) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT",
+                 "001 AAA\r\n\xC7"
+                 "01 CEDILHA\r\n");
+  const Saida s = Roda({"--parcial", "Ç01", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|\\xc701 CEDILHA"}));
+}
+
+// A library that cannot be found: the program copied where its own folder has none.
+TEST_F(LinhaComando, SemBiblioteca) {
+  std::filesystem::create_directories(pasta_ / "prog/bin");
+  std::filesystem::copy_file(LEIAUTE_CHEQUE, pasta_ / "prog/bin/leiaute-cheque");
+  auto a = Ambiente();
+  a["LD_LIBRARY_PATH"] = pasta_ / "vazia";
+  const Saida s =
+      Executa(pasta_ / "prog/bin/leiaute-cheque",
+              {"--total", "--porta", "1", "--velocidade", "9600"}, a, pasta_ / "trabalho");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.erros.find("libQuorvel.so"), std::string::npos) << s.erros;
+  EXPECT_EQ(s.saida, "");
+}
+
+// ---- the load log ----
+
+TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
+  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600"}).status, 0);
+  ASSERT_EQ(Registro().size(), 1u);
+  const auto j = nlohmann::json::parse(Registro()[0]);
+  EXPECT_EQ(j["origem"], "linha de comando");
+  EXPECT_TRUE(std::regex_match(j["inicio"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+      << j["inicio"];
+  EXPECT_EQ(j["tipo"], "Parcial");
+  EXPECT_EQ(j["banco"], "ABC");
+  EXPECT_EQ(j["porta"], 3);
+  EXPECT_EQ(j["velocidade"], 57600);
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_EQ(j["mensagem"], "Alteração Concluída !!!");
+  EXPECT_EQ(j["comandos"], nlohmann::json::parse(R"([{"codigo":"ABC","resultado":1}])"));
+
+  EXPECT_EQ(Roda({"--parcial", "999", "--porta", "1", "--velocidade", "9600"}).status, 4);
+  ASSERT_EQ(Registro().size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(Registro()[1])["status"], 4);
+  // The folder is private: it tells which printers were loaded.
+  EXPECT_EQ(std::filesystem::status(pasta_ / "estado/leiaute-cheque").permissions(),
+            std::filesystem::perms::owner_all);
+}
+
+// Only a run that got as far as the file writes a line; --verifica writes none.
+TEST_F(LinhaComando, SemLinhaQuandoNaoChegouAoArquivo) {
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"},
+                 {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-1"}})
+                .status,
+            1);
+  EXPECT_EQ(Roda({"--verifica"}).status, 3);
+  std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(pasta_ / "estado/leiaute-cheque/cargas.jsonl"));
+}
+
+TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {
+  auto a = Ambiente();
+  a.erase("XDG_STATE_HOME");
+  const Saida s = Executa(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600"}, a,
+                          pasta_ / "trabalho");
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Linhas(pasta_.Le("casa/.local/state/leiaute-cheque/cargas.jsonl")).size(), 1u);
+}
+
+// A file where the log's folder should be: the load's result, output and frames are those of
+// a load with a working log, and the log's failure is said once on standard error.
+TEST_F(LinhaComando, RegistroImpossivelNaoMudaACarga) {
+  const std::vector<std::string> args = {"--total",      "--porta", "1",
+                                         "--velocidade", "9600",    "--json"};
+  const std::map<std::string, std::string> naoConfirma = {
+      {"FAKE_QUORVEL_RESULTADOS", "ECFReadSerial=" + kOnze}};
+  const Saida boa = Roda(args, naoConfirma);
+  const auto quadrosBons = Quadros();
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+
+  pasta_.Escreve("bloqueado/leiaute-cheque", "not a folder");
+  auto extra = naoConfirma;
+  extra["XDG_STATE_HOME"] = pasta_ / "bloqueado";
+  const Saida s = Roda(args, extra);
+
+  EXPECT_EQ(s.status, 3);
+  EXPECT_EQ(s.status, boa.status);
+  EXPECT_EQ(s.saida, boa.saida);
+  EXPECT_EQ(Quadros(), quadrosBons);
+  const std::string aviso = "Registro de cargas não gravado";
+  const auto onde = s.erros.find(aviso);
+  ASSERT_NE(onde, std::string::npos) << s.erros;
+  EXPECT_EQ(s.erros.find(aviso, onde + 1), std::string::npos) << s.erros;
+  EXPECT_NE(s.erros.find(pasta_ / "bloqueado/leiaute-cheque"), std::string::npos) << s.erros;
+}
+
+// Programs appending at once each land whole lines: long ones, so that a line written in
+// pieces would show.
+TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
+  std::string grande;
+  for (int i = 0; i < 400; ++i) grande += std::to_string(100 + i) + " LEIAUTE\r\n";
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", grande);
+  constexpr int kProgramas = 4;
+  std::vector<std::unique_ptr<Processo>> processos;
+  processos.reserve(kProgramas);
+  for (int i = 0; i < kProgramas; ++i)
+    processos.push_back(std::make_unique<Processo>(
+        LEIAUTE_CHEQUE,
+        std::vector<std::string>{"--total", "--porta", std::to_string(i + 1), "--velocidade",
+                                 "9600"},
+        Ambiente(), pasta_ / "trabalho"));
+  for (auto &p : processos) EXPECT_EQ(p->Termina().status, 0);
+  const auto linhas = Registro();
+  ASSERT_EQ(linhas.size(), static_cast<size_t>(kProgramas));
+  std::set<int> portas;
+  for (const auto &l : linhas) {
+    const auto j = nlohmann::json::parse(l);
+    EXPECT_EQ(j["comandos"].size(), 400u);
+    portas.insert(j["porta"].get<int>());
+  }
+  EXPECT_EQ(portas.size(), static_cast<size_t>(kProgramas));
+}
+
+// ---- --verifica ----
+
+std::string Repete(char c, size_t n) {
+  return std::string(n, c);
+}
+
+// More than 32,767 bytes of well-formed lines with distinct codes.
+std::string AcimaDoLimite() {
+  std::string r;
+  for (int i = 0; r.size() <= 32767; ++i) r += std::to_string(100 + i) + Repete('x', 60) + "\r\n";
+  return r;
+}
+
+struct CasoVerifica {
+  const char *nome;
+  std::string conteudo;
+  int status;
+  std::vector<std::string> comeco;  // each line of standard output starts so, in order
+};
+
+// Test names alone in the output, not the bytes of the case.
+void PrintTo(const CasoVerifica &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+const CasoVerifica kVerificacoes[] = {
+    {"limpo", "001 A\r\n002 B\r\n003 C", 0, {"LEIAUTE.TXT: nada a apontar"}},
+    {"so_lf", "001 A\n002 B\n", 3, {"LEIAUTE.TXT: tem quebras de linha LF mas nenhum CR"}},
+    {"brancos",
+     "001 A\r\n\r\n   \r\n002 B\r\n",
+     3,
+     {"LEIAUTE.TXT:2: linha em branco", "LEIAUTE.TXT:3: linha em branco"}},
+    {"repetidos",
+     "001 A\r\n002 B\r\n001 C\r\n001 D\r\n",
+     3,
+     {"LEIAUTE.TXT:3: código de banco \"001\" repetido (primeira vez na linha 1)",
+      "LEIAUTE.TXT:4: código de banco \"001\" repetido (primeira vez na linha 1)"}},
+    {"curta",
+     "01\r\n001 A\r\n",
+     3,
+     {"LEIAUTE.TXT:1: linha com menos de três caracteres: código de banco \"01\""}},
+    {"longa",
+     "002" + Repete('x', 32761),
+     3,
+     {"LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
+    {"no_limite_de_um_quadro", "002" + Repete('x', 32760), 0, {"LEIAUTE.TXT: nada a apontar"}},
+    {"acima_do_limite",
+     AcimaDoLimite(),
+     3,
+     {"LEIAUTE.TXT: tem " + std::to_string(AcimaDoLimite().size()) +
+      " bytes, acima do limite de 32767"}},
+    {"tab_e_lf_solto",
+     "001 A\tB\r\n002 C\nD\r\n",
+     3,
+     {"LEIAUTE.TXT:1: tabulação dentro da linha", "LEIAUTE.TXT:2: LF sem CR dentro da linha"}},
+    {"vazio", "", 3, {"LEIAUTE.TXT: está vazio"}},
+};
+
+class Verificacoes : public LinhaComando, public ::testing::WithParamInterface<CasoVerifica> {};
+
+TEST_P(Verificacoes, AchadosEStatus) {
+  const CasoVerifica &c = GetParam();
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", c.conteudo);
+  // No library on the path at all: the check must not need one.
+  const Saida s = Roda({"--verifica"}, {{"LD_LIBRARY_PATH", pasta_ / "vazia"}});
+  EXPECT_EQ(s.status, c.status) << s.erros;
+  EXPECT_EQ(s.erros, "");
+  const auto linhas = Linhas(s.saida);
+  ASSERT_EQ(linhas.size(), c.comeco.size()) << s.saida;
+  for (size_t i = 0; i < linhas.size(); ++i)
+    EXPECT_EQ(linhas[i].rfind(c.comeco[i], 0), 0u) << linhas[i];
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(LinhaComando, VerificaSemArquivo) {
+  std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  const Saida s = Roda({"--verifica"});
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.erros.find("Arquivo não encontrado: LEIAUTE.TXT"), std::string::npos) << s.erros;
+}
+
+TEST_F(LinhaComando, VerificaEmJson) {
+  const Saida s = Roda({"--verifica", "--json"});
+  EXPECT_EQ(s.status, 3);
+  const auto j = nlohmann::json::parse(s.saida);
+  EXPECT_EQ(j["status"], 3);
+  ASSERT_EQ(j["achados"].size(), 2u);
+  EXPECT_EQ(j["achados"][0]["linha"], 3);  // 001 again
+  EXPECT_EQ(j["achados"][1]["linha"], 4);  // blank
+}
+
+}  // namespace
