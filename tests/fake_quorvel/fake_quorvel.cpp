@@ -60,9 +60,9 @@ void RegistraNoArquivo(const fake::Chamada &c) {
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) std::abort();  // a test that asked for a record must not lose it
   DWORD escritos = 0;
-  const bool inteira = WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos,
-                                 nullptr) != 0 &&
-                       escritos == linha.size();
+  const bool inteira =
+      WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr) != 0 &&
+      escritos == linha.size();
   CloseHandle(h);
 #else
   const int fd = open(caminho, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
