@@ -3,8 +3,7 @@
 # folder holds leiaute-cheque.exe, the stand-in Quorvel.dll beside it (where the program looks
 # first), the README and the licence.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-# The licence text lands with the Debian package's copyright work; until then it is left out.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME leiaute-cheque)

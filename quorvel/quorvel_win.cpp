@@ -1,0 +1,209 @@
+// Our stand-in for the printer-link library on Windows (Quorvel.dll): the same frames, answer
+// classes, frame numbering, owed answer, trace and result codes as quorvel.cpp, over the Win32
+// serial port of porta_win.cpp. Com N is COMn itself.
+#define QUORVEL_BUILDING
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "quorvel.h"
+#include "quorvel/porta_serial.h"
+#include "quorvel/protocolo.h"
+#include "quorvel/velocidade.h"
+
+namespace {
+
+using Relogio = quorvel::PortaSerial::Relogio;
+
+struct Ligacao {
+  int32_t velocidade = 0;
+  bool aguardando = false;  // a frame was sent and its answer not yet taken
+  std::string entrada;      // bytes received and not yet accounted for
+};
+
+quorvel::PortaSerial porta;
+Ligacao ligacao;
+
+// The number of the last frame sent. It outlives the link: a late answer to the previous
+// link's frame must not match the new link's first frame. Its first value comes from the
+// clock, so that a program started again is unlikely to reuse the last one's numbers.
+uint8_t seq = static_cast<uint8_t>(Relogio::now().time_since_epoch().count());
+
+// QUORVEL_DEBUG set (and not "0") writes a trace of each call to standard error.
+bool Rastreando() {
+  const char *v = std::getenv("QUORVEL_DEBUG");
+  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+__attribute__((format(printf, 1, 2))) void Rastro(const char *formato, ...) {
+  if (!Rastreando()) return;
+  va_list args;
+  va_start(args, formato);
+  va_list copia;
+  va_copy(copia, args);
+  const int n = std::vsnprintf(nullptr, 0, formato, copia);
+  va_end(copia);
+  std::string linha(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) (void)std::vsnprintf(linha.data(), linha.size() + 1, formato, args);
+  va_end(args);
+  (void)std::fprintf(stderr, "quorvel: %s\n", linha.c_str());
+}
+
+// Bytes as the trace shows them: 0x20..0x7E but backslash as themselves, others as \xHH.
+std::string Legivel(std::string_view bytes) {
+  std::string s;
+  for (const unsigned char b : bytes) {
+    if (b >= 0x20 && b <= 0x7e && b != '\\') {
+      s.push_back(static_cast<char>(b));
+    } else {
+      char hex[5];
+      (void)std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      s += hex;
+    }
+  }
+  return s;
+}
+
+const char *NomeResultado(int16_t r) {
+  switch (r) {
+    case QUORVEL_OK:
+      return "nada";
+    case QUORVEL_FECHADO:
+      return "ligação fechada";
+    case QUORVEL_TIPO_INVALIDO:
+      return "tipo inválido";
+    case QUORVEL_TAMANHO_INVALIDO:
+      return "tamanho inválido";
+    case QUORVEL_ERRO_ES:
+      return "erro de E/S";
+    case QUORVEL_DESLIGADO:
+      return "linha desligada";
+    case QUORVEL_RESPOSTA_QUEBRADA:
+      return "resposta quebrada";
+    case QUORVEL_RECUSADO:
+      return "recusado";
+    default:
+      return r > 0 ? "aceite" : "falha";
+  }
+}
+
+bool TipoSerial(const char *tipo) {
+  return tipo != nullptr && _stricmp(tipo, "serial") == 0;
+}
+
+void Fecha() {
+  porta.Fecha();
+  ligacao = Ligacao{};
+}
+
+int16_t Escreve(const char *quadro, int16_t tamanho, const char *tipo) {
+  if (!porta.Aberta()) return QUORVEL_FECHADO;
+  // Any write, even one refused below, starts a new command: the answer owed to the last
+  // frame can no longer be taken.
+  ligacao.aguardando = false;
+  if (!TipoSerial(tipo)) return QUORVEL_TIPO_INVALIDO;
+  if (quadro == nullptr || tamanho < 1) return QUORVEL_TAMANHO_INVALIDO;
+
+  // Answers still on their way for earlier frames are dropped.
+  porta.Descarta();
+  ligacao.entrada.clear();
+  const std::string_view dados(quadro, static_cast<size_t>(tamanho));
+  const std::string q = quorvel::Monta(quorvel::kComando, ++seq, dados);
+  Rastro("quadro %u, %d bytes: %s", seq, tamanho, Legivel(dados).c_str());
+
+  // Bounded by twice the frame's own time on the line, plus the read bound.
+  const auto tempoLinha = std::chrono::microseconds(q.size() * 10 * 1'000'000 / ligacao.velocidade);
+  const auto limite =
+      Relogio::now() + 2 * tempoLinha + std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
+  if (const int16_t r = porta.Escreve(q, limite); r != QUORVEL_OK) return r;
+  ligacao.aguardando = true;
+  return tamanho;
+}
+
+int16_t Le(char *resposta, int32_t tamanho, const char *tipo) {
+  if (!porta.Aberta()) return QUORVEL_FECHADO;
+  if (!TipoSerial(tipo)) return QUORVEL_TIPO_INVALIDO;
+  if (resposta == nullptr || tamanho < 1) return QUORVEL_TAMANHO_INVALIDO;
+
+  if (!ligacao.aguardando) {
+    // Nothing is owed: look once, without waiting, only to report a broken line.
+    const int16_t r = porta.Le(ligacao.entrada, Relogio::now());
+    ligacao.entrada.clear();
+    return r;
+  }
+
+  const auto limite = Relogio::now() + std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
+  bool lixo = false;
+  for (;;) {
+    const quorvel::Resposta r = quorvel::ExaminaResposta(ligacao.entrada, seq);
+    ligacao.entrada.erase(0, r.consumidos);
+    lixo = lixo || r.lixo;
+    if (r.veredito == quorvel::Veredito::Quebrada) {
+      ligacao.aguardando = false;
+      return QUORVEL_RESPOSTA_QUEBRADA;
+    }
+    if (r.veredito != quorvel::Veredito::Falta) {
+      ligacao.aguardando = false;
+      const size_t n = std::min(r.dados.size(), static_cast<size_t>(tamanho));
+      std::copy_n(r.dados.data(), n, resposta);  // a byte buffer: no terminator is owed
+      if (r.veredito == quorvel::Veredito::Recusa) return QUORVEL_RECUSADO;
+      return static_cast<int16_t>(std::max<size_t>(n, 1));  // an empty acknowledgement counts 1
+    }
+    if (Relogio::now() >= limite) return lixo ? QUORVEL_RESPOSTA_QUEBRADA : QUORVEL_OK;
+    const size_t antes = ligacao.entrada.size();
+    if (const int16_t e = porta.Le(ligacao.entrada, limite); e != QUORVEL_OK) return e;
+    if (ligacao.entrada.size() == antes) return lixo ? QUORVEL_RESPOSTA_QUEBRADA : QUORVEL_OK;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t numero, int32_t velocidade, int32_t p3,
+                                               int32_t p4, int32_t p5, const char *tipo) {
+  // The three fixed numbers the program passes (10, 1, 1) have no meaning for this library.
+  (void)p3, (void)p4, (void)p5;
+  Fecha();  // an open on an open link starts over; a failed one leaves it closed
+  int16_t r = QUORVEL_OK;
+  if (numero < 1 || numero > 5) {
+    r = QUORVEL_PORTA_INVALIDA;
+  } else if (!quorvel::VelocidadeValida(velocidade)) {
+    r = QUORVEL_VELOCIDADE_INVALIDA;
+  } else if (!TipoSerial(tipo)) {
+    r = QUORVEL_TIPO_INVALIDO;
+  } else {
+    r = porta.Abre(numero, velocidade);
+    if (r == QUORVEL_OK) ligacao.velocidade = velocidade;
+  }
+  Rastro("abre Com%d (COM%d) a %d bit/s: %d%s", numero, numero, velocidade, r,
+         r == QUORVEL_OK ? " aberta" : "");
+  return r;
+}
+
+QUORVEL_API int16_t QUORVEL_CALL ECFCloseSerial(void) {
+  Fecha();
+  return QUORVEL_OK;
+}
+
+QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tamanho,
+                                                const char *tipo) {
+  const int16_t r = Escreve(quadro, tamanho, tipo);
+  if (r < 0) Rastro("escrita: %d %s", r, NomeResultado(r));
+  return r;
+}
+
+QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
+  const int16_t r = Le(resposta, tamanho, tipo);
+  Rastro("leitura do quadro %u: %d %s", seq, r, NomeResultado(r));
+  return r;
+}
+
+}  // extern "C"
