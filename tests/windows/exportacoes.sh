@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The 32-bit fake Quorvel.dll as a printer maker's DLL is: the four functions exported by their
+# A 32-bit Quorvel.dll (the fake or the stand-in) as a printer maker's DLL is: the four functions exported by their
 # plain names (ECFOpenSerial, not _ECFOpenSerial@24) and __stdcall, i.e. each one pops its own
 # arguments (ret $0x18 for the six of ECFOpenSerial).
-#   exportacoes.sh OBJDUMP Quorvel.dll
+#   exportacoes.sh OBJDUMP Quorvel.dll [EXTRA]   (EXTRA: one more export expected, the fake's)
 set -euo pipefail
 objdump=$1
 dll=$2
 
 nomes=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {t = 1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t = 0}' | sort | tr '\n' ' ')
 echo "exports: $nomes"
-esperado="ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial fake_quorvel_estado "
+esperado="ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial ${3:+$3 }"
 [ "$nomes" = "$esperado" ] || { echo "expected: $esperado" >&2; exit 1; }
 
 falhou=0
