@@ -1,8 +1,8 @@
 // One serial port as the stand-in uses it: opened by Com number at one of the five speeds, 8N1,
 // no flow control, no modem-line handshake; every wait bounded by a deadline. The operations
 // give the stand-in's result codes (quorvel.h), so that the library can hand them on as they
-// are. One implementation per platform: porta_win.cpp over the Win32 communications API (the
-// POSIX one is still quorvel.cpp's own code).
+// are. One implementation per platform: porta_posix.cpp over termios and poll, porta_win.cpp
+// over the Win32 communications API.
 #pragma once
 
 #include <chrono>
@@ -42,11 +42,22 @@ class PortaSerial {
   // Drops the bytes received and not yet read.
   void Descarta();
 
+  // The system's reason for the failure of the last Abre, Escreve or Le, for a trace; "" when
+  // that call did not fail in a system call.
+  std::string Causa() const;
+
+  // The device that Com `numero` is ("COM1"; on POSIX /dev/ttyS0 or what QUORVEL_COM1 names).
+  static std::string Dispositivo(int32_t numero);
+
  private:
+  int16_t Falha(int16_t codigo);  // notes the system's error and gives `codigo`
 #ifdef _WIN32
   void *handle_ = nullptr;  // a HANDLE; null when closed
+  unsigned long erro_ = 0;  // GetLastError() of the last failure
 #else
+  int16_t Recebe(std::string &entrada);
   int fd_ = -1;
+  int erro_ = 0;  // errno of the last failure
 #endif
 };
 

@@ -56,14 +56,39 @@ int16_t ErroEs(DWORD e) {
 
 }  // namespace
 
+std::string PortaSerial::Dispositivo(int32_t numero) {
+  return "COM" + std::to_string(numero);
+}
+
+std::string PortaSerial::Causa() const {
+  if (erro_ == 0) return "";
+  char *texto = nullptr;
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, erro_, 0, reinterpret_cast<char *>(&texto), 0, nullptr);
+  std::string r = texto != nullptr ? std::string(texto, n) : "";
+  if (texto != nullptr) LocalFree(texto);
+  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' ')) r.pop_back();
+  return r.empty() ? "erro " + std::to_string(erro_) : r;
+}
+
+int16_t PortaSerial::Falha(int16_t codigo) {
+  erro_ = GetLastError();
+  return codigo;
+}
+
 int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
   Fecha();
+  erro_ = 0;
   if (!VelocidadeValida(velocidade)) return QUORVEL_VELOCIDADE_INVALIDA;
   // The \\.\ form reaches every Com number, not only COM1 to COM9.
   const std::wstring nome = L"\\\\.\\COM" + std::to_wstring(numero);
   HANDLE h = CreateFileW(nome.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return ErroAbertura(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    erro_ = GetLastError();
+    return ErroAbertura(erro_);
+  }
 
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -93,8 +118,9 @@ int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
   COMMTIMEOUTS t{MAXDWORD, MAXDWORD, QUORVEL_ESPERA_LEITURA_MS, 0, 0};
   certo = certo && SetCommTimeouts(h, &t) != 0;
   if (!certo) {
+    const int16_t r = Falha(QUORVEL_NAO_SERIAL);
     CloseHandle(h);
-    return QUORVEL_NAO_SERIAL;
+    return r;
   }
   // Whatever waited on the line belongs to an earlier link.
   PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
@@ -112,17 +138,20 @@ bool PortaSerial::Aberta() const {
 }
 
 int16_t PortaSerial::Escreve(std::string_view bytes, Relogio::time_point limite) {
+  erro_ = 0;
   if (handle_ == nullptr) return QUORVEL_FECHADO;
   while (!bytes.empty()) {
     const DWORD resta = Resta(limite);
     if (resta == 0) return QUORVEL_ERRO_ES;
     // A write that stops short of its bytes when the total timeout expires.
     COMMTIMEOUTS t{MAXDWORD, MAXDWORD, QUORVEL_ESPERA_LEITURA_MS, 0, resta};
-    if (SetCommTimeouts(Handle(handle_), &t) == 0) return QUORVEL_ERRO_ES;
+    if (SetCommTimeouts(Handle(handle_), &t) == 0) return Falha(QUORVEL_ERRO_ES);
     const auto n = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
     DWORD escritos = 0;
-    if (WriteFile(Handle(handle_), bytes.data(), n, &escritos, nullptr) == 0)
-      return ErroEs(GetLastError());
+    if (WriteFile(Handle(handle_), bytes.data(), n, &escritos, nullptr) == 0) {
+      erro_ = GetLastError();
+      return ErroEs(erro_);
+    }
     if (escritos == 0) return QUORVEL_ERRO_ES;  // the line took nothing within the bound
     bytes.remove_prefix(escritos);
   }
@@ -130,16 +159,19 @@ int16_t PortaSerial::Escreve(std::string_view bytes, Relogio::time_point limite)
 }
 
 int16_t PortaSerial::Le(std::string &entrada, Relogio::time_point limite) {
+  erro_ = 0;
   if (handle_ == nullptr) return QUORVEL_FECHADO;
   const DWORD resta = Resta(limite);
   // With MAXDWORD, MAXDWORD, N a read returns at the first byte or after N ms with none; with
   // MAXDWORD, 0, 0 at once with what is there.
   COMMTIMEOUTS t{MAXDWORD, resta == 0 ? 0 : MAXDWORD, resta, 0, 0};
-  if (SetCommTimeouts(Handle(handle_), &t) == 0) return QUORVEL_ERRO_ES;
+  if (SetCommTimeouts(Handle(handle_), &t) == 0) return Falha(QUORVEL_ERRO_ES);
   char bloco[4096];
   DWORD lidos = 0;
-  if (ReadFile(Handle(handle_), bloco, sizeof bloco, &lidos, nullptr) == 0)
-    return ErroEs(GetLastError());
+  if (ReadFile(Handle(handle_), bloco, sizeof bloco, &lidos, nullptr) == 0) {
+    erro_ = GetLastError();
+    return ErroEs(erro_);
+  }
   entrada.append(bloco, lidos);
   return QUORVEL_OK;
 }
