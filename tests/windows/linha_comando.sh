@@ -31,6 +31,8 @@ caso() {
   mkdir -p "$pasta"
   [ "$leiaute" = sim ] && printf '%s' "$LEIAUTE" >"$pasta/LEIAUTE.TXT"
   [ "$nome" = plantada ] && cp "$plantada" "$pasta/Quorvel.dll"
+  local antes
+  antes=$(cat "$WINEPREFIX"/drive_c/users/*/AppData/Local/leiaute-cheque/cargas.jsonl 2>/dev/null | wc -l)
   local rc=0
   (cd "$pasta" && FAKE_QUORVEL_REGISTRO="Z:${pasta//\//\\}\\chamadas.txt" \
     FAKE_QUORVEL_RESULTADOS="$resultados" \
@@ -51,6 +53,15 @@ caso() {
     [ "$ultima" = ECFCloseSerial ] && [ "$fechamentos" = 1 ] || ruim+=" not closed once at the end;"
   elif [ -s "$pasta/chamadas.txt" ]; then
     ruim+=" the library was called;"
+  fi
+  # A whole load adds one line to the load log, in %LOCALAPPDATA% (the prefix's user profile:
+  # Wine sets the variable itself).
+  if [ "$status" = 0 ]; then
+    local log depois
+    log=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/leiaute-cheque/cargas.jsonl 2>/dev/null | head -n1)
+    depois=$(cat "$log" 2>/dev/null | wc -l)
+    [ "$depois" = $((antes + 1)) ] && tail -n1 "$log" | grep -q '"status":0' ||
+      ruim+=" no new load log line in %LOCALAPPDATA% ($antes, then $depois lines);"
   fi
   if [ -n "$ruim" ]; then
     falhas=$((falhas + 1))
