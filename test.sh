@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program in both presets (default, and asan: AddressSanitizer + UBSan) and runs
-# every test in each, then the static analysis and a short fuzzing run. Exits non-zero on any
-# failure.
+# every test in each, then the Windows cross builds (their tests under Wine), the static
+# analysis and a short fuzzing run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dependencias.sh
 instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}" \
-  "${PACOTES_ANALISE[@]}"
+  "${PACOTES_ANALISE[@]}" "${PACOTES_WINDOWS[@]}"
 
 jobs=$(nproc)
 for preset in default asan; do
@@ -14,6 +14,14 @@ for preset in default asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+done
+# Windows: the 64-bit build's tests run under Wine (they use the default build's simulator);
+# the 32-bit build is compiled and inspected.
+for preset in windows-x64 windows-x86; do
+  echo "=== preset $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
 done
 echo "=== static analysis"
 scripts/analise.sh

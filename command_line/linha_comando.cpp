@@ -1,11 +1,16 @@
 #include "command_line/linha_comando.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,6 +35,24 @@ extern "C" void AoSinal(int sinal) {
   sinalRecebido.store(sinal);
 }
 
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break in the console reach the C runtime as SIGINT (on a thread of their own,
+// where the handler only sets the flag); SIGTERM is never raised from outside on Windows. The
+// runtime resets a handler to the default once it ran, so it installs itself again.
+extern "C" void AoSinalWin(int sinal) {
+  std::signal(sinal, AoSinalWin);
+  AoSinal(sinal);
+}
+
+void InstalaSinais() {
+  std::signal(SIGINT, AoSinalWin);
+  std::signal(SIGTERM, AoSinalWin);
+}
+
+bool SaidaDeErroETerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+#else
 // No SA_RESTART: every wait below either retries on EINTR up to its own deadline (the library's
 // poll) or is on a regular file, which a signal does not interrupt.
 void InstalaSinais() {
@@ -39,6 +62,11 @@ void InstalaSinais() {
   sigaction(SIGINT, &acao, nullptr);
   sigaction(SIGTERM, &acao, nullptr);
 }
+
+bool SaidaDeErroETerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+#endif
 
 constexpr int kPortas[] = {1, 2, 3, 4, 5};
 constexpr int kVelocidades[] = {9600, 19200, 38400, 57600, 115200};
@@ -195,7 +223,7 @@ int ExecutaCarga(const Opcoes &o) {
   registro::Resumo resumo;
   resumo.pedido = pedido;
   InstalaSinais();
-  VistaTerminal vista(std::cerr, isatty(STDERR_FILENO) == 1, sinalRecebido);
+  VistaTerminal vista(std::cerr, SaidaDeErroETerminal(), sinalRecebido);
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
@@ -241,11 +269,24 @@ int ExecutaCarga(const Opcoes &o) {
 int ExecutaLinhaComando(int argc, char **argv) {
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
+#ifdef _WIN32
+  // The folder's name is in the system's code page, as the arguments are; the path converts it
+  // to the wide form that _wchdir takes.
+  if (std::error_code erro; !o.pasta.empty()) {
+    std::filesystem::current_path(std::filesystem::path(o.pasta), erro);
+    if (erro) {
+      std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
+                << erro.message() << '\n';
+      return Status::Falha;
+    }
+  }
+#else
   if (!o.pasta.empty() && chdir(o.pasta.c_str()) != 0) {
     std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
               << std::strerror(errno) << '\n';
     return Status::Falha;
   }
+#endif
   try {
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {

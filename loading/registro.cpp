@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +127,15 @@ nlohmann::json ParaJson(const Resumo &resumo) {
   };
 }
 
+#ifdef _WIN32
+// The user's local application data, never roamed to other machines: the log is this one's.
+std::filesystem::path CaminhoRegistro() {
+  const wchar_t *local = _wgetenv(L"LOCALAPPDATA");
+  if (local == nullptr || !std::filesystem::path(local).is_absolute())
+    throw std::runtime_error("LOCALAPPDATA não indica uma pasta absoluta");
+  return std::filesystem::path(local) / L"leiaute-cheque" / L"cargas.jsonl";
+}
+#else
 std::filesystem::path CaminhoRegistro() {
   const char *estado = std::getenv("XDG_STATE_HOME");
   std::filesystem::path base;
@@ -137,6 +150,7 @@ std::filesystem::path CaminhoRegistro() {
   }
   return base / "leiaute-cheque" / "cargas.jsonl";
 }
+#endif
 
 void Anexa(const Resumo &resumo, const std::string &origem) {
   nlohmann::json linha = ParaJson(resumo);
@@ -148,11 +162,24 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
 
   const std::filesystem::path caminho = CaminhoRegistro();
 #ifdef _WIN32
-  std::filesystem::create_directories(caminho.parent_path());
-  std::FILE *f = _wfopen(caminho.c_str(), L"ab");
-  if (f == nullptr) FalhaRegistro(caminho, errno);
-  const bool inteira = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
-  if (std::fclose(f) != 0 || !inteira) FalhaRegistro(caminho, errno);
+  std::error_code erroPasta;
+  std::filesystem::create_directories(caminho.parent_path(), erroPasta);
+  if (erroPasta) FalhaRegistro(caminho.parent_path(), erroPasta.value());
+  // A handle opened for appending only: the system puts every write at the end of the file, so
+  // two programs appending at once each land a whole line, as with O_APPEND.
+  HANDLE h = CreateFileW(caminho.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error(caminho.string() + ": " +
+                             std::system_category().message(static_cast<int>(GetLastError())));
+  DWORD escritos = 0;
+  const BOOL ok = WriteFile(h, texto.data(), static_cast<DWORD>(texto.size()), &escritos, nullptr);
+  const DWORD erro = GetLastError();
+  CloseHandle(h);
+  if (ok == 0)
+    throw std::runtime_error(caminho.string() + ": " +
+                             std::system_category().message(static_cast<int>(erro)));
+  if (escritos != texto.size()) FalhaRegistro(caminho, ENOSPC);
 #else
   CriaPastas(caminho.parent_path());
   const int fd = open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

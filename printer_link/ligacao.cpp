@@ -28,12 +28,34 @@ namespace {
 #ifdef _WIN32
 using Modulo = HMODULE;
 
+// The loader's reason for the last failure, in the system's language, as UTF-8 (the texts of
+// the messages this code builds).
 std::string UltimoErro() {
-  return "código " + std::to_string(GetLastError());
+  const DWORD codigo = GetLastError();
+  wchar_t *texto = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, codigo, 0, reinterpret_cast<wchar_t *>(&texto), 0, nullptr);
+  std::wstring motivo(texto != nullptr ? texto : L"", n);
+  if (texto != nullptr) LocalFree(texto);
+  while (!motivo.empty() && (motivo.back() == L'\n' || motivo.back() == L'\r' ||
+                             motivo.back() == L' ' || motivo.back() == L'.'))
+    motivo.pop_back();
+  std::string utf8;
+  if (!motivo.empty()) {
+    const int tamanho = WideCharToMultiByte(
+        CP_UTF8, 0, motivo.data(), static_cast<int>(motivo.size()), nullptr, 0, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(tamanho));
+    WideCharToMultiByte(CP_UTF8, 0, motivo.data(), static_cast<int>(motivo.size()), utf8.data(),
+                        tamanho, nullptr, nullptr);
+  }
+  const std::string numero = "código " + std::to_string(codigo);
+  return utf8.empty() ? numero : numero + ": " + utf8;
 }
 
+// The program's own folder and the system's, never the current directory (which the plain
+// LoadLibrary search includes).
 Modulo Abre(std::string &motivo) {
-  // The default search without the current directory.
   Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (m == nullptr) motivo = UltimoErro();
   return m;

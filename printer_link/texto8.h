@@ -1,6 +1,8 @@
 // Conversion between the system's wide text (UTF-16) and the 8-bit code page in which the
 // layout file is stored and the printer-link library takes its texts: windows-1252 as the
-// WHATWG encoding standard maps it, so that every byte value survives a round trip.
+// WHATWG encoding standard maps it, so that every byte value survives a round trip. On Windows
+// it is the system's ANSI code page (CP_ACP), which is windows-1252 on a Portuguese or English
+// system.
 #pragma once
 
 #include <string>

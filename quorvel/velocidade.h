@@ -1,11 +1,24 @@
-// The serial speeds the stand-in and the simulated printer accept, as termios constants.
+// The serial speeds the stand-in and the simulated printer accept.
 #pragma once
 
+#include <algorithm>
+#include <array>
+
+#ifndef _WIN32
 #include <termios.h>
+#endif
 
 namespace quorvel {
 
-// B0 for a speed that is not one of the five.
+// In bit/s; on Windows a port takes the number itself.
+constexpr std::array<long, 5> kVelocidades = {9600, 19200, 38400, 57600, 115200};
+
+inline bool VelocidadeValida(long bits) {
+  return std::find(kVelocidades.begin(), kVelocidades.end(), bits) != kVelocidades.end();
+}
+
+#ifndef _WIN32
+// As a termios constant; B0 for a speed that is not one of the five.
 inline speed_t VelocidadeTermios(long bits) {
   switch (bits) {
     case 9600:
@@ -22,5 +35,6 @@ inline speed_t VelocidadeTermios(long bits) {
       return B0;
   }
 }
+#endif
 
 }  // namespace quorvel

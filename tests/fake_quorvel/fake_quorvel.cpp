@@ -2,8 +2,12 @@
 // ECFWriteSerial (FAKE_SEM_WRITE).
 #include "tests/fake_quorvel/fake_quorvel.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,10 +55,21 @@ void RegistraNoArquivo(const fake::Chamada &c) {
   for (size_t i = 0; i < c.numeros.size(); ++i)
     linha += (i > 0 ? "," : "") + std::to_string(c.numeros[i]);
   linha += '\t' + fake::Escapa(c.bytes) + '\t' + c.tipo + '\n';
+#ifdef _WIN32
+  HANDLE h = CreateFileA(caminho, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) std::abort();  // a test that asked for a record must not lose it
+  DWORD escritos = 0;
+  const bool inteira =
+      WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr) != 0 &&
+      escritos == linha.size();
+  CloseHandle(h);
+#else
   const int fd = open(caminho, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) std::abort();  // a test that asked for a record must not silently lose it
   const bool inteira = write(fd, linha.data(), linha.size()) == static_cast<ssize_t>(linha.size());
   close(fd);
+#endif
   if (!inteira) std::abort();
 }
 
@@ -66,6 +81,24 @@ void Registra(fake::Chamada c) {
 
 // The library that calls are passed on to (FAKE_QUORVEL_REPASSA, an absolute path), so that
 // a test can watch a program's calls to the real stand-in; nullptr when none.
+#ifdef _WIN32
+HMODULE Repassa() {
+  static HMODULE biblioteca = [] {
+    const char *caminho = Ambiente("FAKE_QUORVEL_REPASSA");
+    if (caminho == nullptr) return static_cast<HMODULE>(nullptr);
+    HMODULE h = LoadLibraryA(caminho);
+    if (h == nullptr) std::abort();
+    return h;
+  }();
+  return biblioteca;
+}
+
+template <typename F>
+F *Real(const char *nome) {
+  HMODULE h = Repassa();
+  if (h == nullptr) return nullptr;
+  auto *f = reinterpret_cast<F *>(reinterpret_cast<void *>(GetProcAddress(h, nome)));
+#else
 void *Repassa() {
   static void *biblioteca = [] {
     const char *caminho = Ambiente("FAKE_QUORVEL_REPASSA");
@@ -82,6 +115,7 @@ F *Real(const char *nome) {
   void *h = Repassa();
   if (h == nullptr) return nullptr;
   auto *f = reinterpret_cast<F *>(dlsym(h, nome));
+#endif
   if (f == nullptr) std::abort();
   return f;
 }
@@ -102,22 +136,23 @@ extern "C" QUORVEL_API fake::Estado *fake_quorvel_estado() {
 
 extern "C" {
 
-QUORVEL_API int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4,
-                                  int32_t p5, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3,
+                                               int32_t p4, int32_t p5, const char *tipo) {
   Registra({"ECFOpenSerial", {porta, velocidade, p3, p4, p5}, {}, false, tipo});
   if (auto *real = Real<decltype(ECFOpenSerial)>("ECFOpenSerial"))
     return real(porta, velocidade, p3, p4, p5, tipo);
   return Proximo("ECFOpenSerial", 0);
 }
 
-QUORVEL_API int16_t ECFCloseSerial(void) {
+QUORVEL_API int16_t QUORVEL_CALL ECFCloseSerial(void) {
   Registra({"ECFCloseSerial", {}, {}, false, {}});
   if (auto *real = Real<decltype(ECFCloseSerial)>("ECFCloseSerial")) return real();
   return Proximo("ECFCloseSerial", 0);
 }
 
 #ifndef FAKE_SEM_WRITE
-QUORVEL_API int16_t ECFWriteSerial(const char *quadro, int16_t tamanho, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tamanho,
+                                                const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
   Registra({"ECFWriteSerial", {tamanho}, std::string(quadro, n), quadro[n] == '\0', tipo});
   if (auto *real = Real<decltype(ECFWriteSerial)>("ECFWriteSerial"))
@@ -127,7 +162,7 @@ QUORVEL_API int16_t ECFWriteSerial(const char *quadro, int16_t tamanho, const ch
 #endif
 
 #ifndef FAKE_SEM_READ
-QUORVEL_API int16_t ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
+QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
   const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : 0;
   Registra({"ECFReadSerial", {tamanho}, std::string(resposta, n), false, tipo});
   if (auto *real = Real<decltype(ECFReadSerial)>("ECFReadSerial"))

@@ -8,7 +8,11 @@
 //                                  gives its result, so the calls to a real one are recorded
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <deque>
@@ -90,6 +94,23 @@ inline std::vector<Chamada> LeRegistro(const std::string &arquivo) {
   return r;
 }
 
+#ifdef _WIN32
+// Whether the library is loaded in this process (never loads it).
+inline bool Carregada() {
+  return GetModuleHandleW(L"Quorvel.dll") != nullptr;
+}
+
+// The fake's state; loads the fake (through the same search as the program) if needed.
+inline Estado &Fake() {
+  HMODULE h = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (h == nullptr)
+    throw std::runtime_error("fake library: error " + std::to_string(GetLastError()));
+  auto estado = reinterpret_cast<Estado *(*)()>(
+      reinterpret_cast<void *>(GetProcAddress(h, "fake_quorvel_estado")));
+  if (estado == nullptr) throw std::runtime_error("Quorvel.dll found is not the fake");
+  return *estado();
+}
+#else
 // Whether the library is loaded in this process (never loads it).
 inline bool Carregada() {
   void *h = dlopen("libQuorvel.so", RTLD_NOW | RTLD_NOLOAD);
@@ -105,5 +126,7 @@ inline Estado &Fake() {
   if (estado == nullptr) throw std::runtime_error("libQuorvel.so found is not the fake");
   return *estado();
 }
+
+#endif
 
 }  // namespace fake

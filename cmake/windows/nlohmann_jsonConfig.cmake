@@ -1,0 +1,2 @@
+include(${CMAKE_CURRENT_LIST_DIR}/cabecalhos_host.cmake)
+leiaute_cabecalhos_host(nlohmann_json::nlohmann_json nlohmann)

@@ -1,0 +1,77 @@
+# Sourced by the Windows tests: a Wine prefix of their own, made fresh, and Com ports mapped to
+# devices. Needs Debian's wine64; every step that can hang is bounded.
+#
+#   . tests/windows/wine.sh
+#   wine_cria_prefixo DIR          # a fresh 64-bit prefix in DIR (removed first if there)
+#   wine_usa_prefixo DIR           # the environment for running programs in it
+#   wine_mapeia_com 1 /dev/pts/3   # COM1 is that device (wineserver restarted)
+#   wine_executa prog.exe args...  # runs a program; its exit status
+#   wine_remove_prefixo DIR        # stops its wineserver and removes DIR
+
+WINE_BIN=/usr/lib/wine/wine64
+WINE_SERVIDOR=/usr/lib/wine/wineserver64
+
+wine_usa_prefixo() {
+  export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko installer prompts while the prefix is made.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Wine's own programs run with this locale, which gives the prefix windows-1252 as its ANSI
+# code page (the host need not have the locale installed; bash would warn if it were set here).
+WINE_LOCALE=(LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8)
+
+# One server per prefix, kept running until the prefix is removed, started apart from any
+# test's output: the server and Wine's helper processes (started with the first program) keep
+# open the stdout and stderr they were given, so that whoever reads them (ctest) would wait for
+# them to end, and the server writes its object dump there when stopped.
+wine_inicia_servidor() {
+  # Gives an error when the prefix has one already.
+  env "${WINE_LOCALE[@]}" "$WINE_SERVIDOR" -p </dev/null >/dev/null 2>&1 || true
+}
+
+wine_para_servidor() {
+  timeout 30 "$WINE_SERVIDOR" -k >/dev/null 2>&1 || true
+  timeout 30 "$WINE_SERVIDOR" -w >/dev/null 2>&1 || true
+}
+
+wine_cria_prefixo() {
+  wine_usa_prefixo "$1"
+  rm -rf "$1"
+  mkdir -p "$1"
+  wine_inicia_servidor
+  if ! timeout 300 env "${WINE_LOCALE[@]}" "$WINE_BIN" wineboot -i >"$1.log" 2>&1; then
+    echo "wineboot failed or timed out; its output:" >&2
+    cat "$1.log" >&2
+    return 1
+  fi
+  wine_para_servidor
+  [ -f "$1/system.reg" ] || { echo "no prefix made in $1" >&2; return 1; }
+}
+
+# Ports are read when the wineserver starts, hence the restart.
+wine_mapeia_com() {
+  wine_inicia_servidor
+  timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg add 'HKLM\Software\Wine\Ports' /v "COM$1" /t REG_SZ /d "$2" /f \
+    >/dev/null || { echo "could not map COM$1 to $2" >&2; return 1; }
+  wine_para_servidor
+}
+
+# The program's output goes through a file for the same reason.
+wine_executa() {
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix at '$WINEPREFIX'" >&2; return 1; }
+  wine_inicia_servidor
+  local saida rc=0
+  saida=$(mktemp)
+  timeout 300 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$@" </dev/null >"$saida" 2>&1 || rc=$?
+  cat "$saida"
+  rm -f "$saida"
+  return "$rc"
+}
+
+wine_remove_prefixo() {
+  [ -d "$1" ] || return 0
+  wine_usa_prefixo "$1"
+  wine_para_servidor
+  rm -rf "$1" "$1.log"
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The Windows ZIP: made by cpack in the build folder, one folder holding exactly the program,
+# the stand-in Quorvel.dll (the four functions, not the tests' fake), the README and the licence.
+#   zip.sh CPACK OBJDUMP BUILD_DIR NAME   (NAME: leiaute-cheque-<version>-windows-x64)
+set -euo pipefail
+cpack=$1
+objdump=$2
+build=$3
+nome=$4
+cd "$build"
+rm -f "$nome.zip"
+timeout 300 "$cpack" -G ZIP >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+[ -f "$nome.zip" ] || { echo "no $build/$nome.zip" >&2; exit 1; }
+pasta=$(mktemp -d)
+trap 'rm -rf "$pasta"' EXIT
+python3 - "$nome.zip" "$pasta" <<'PY'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+nomes = sorted(n for n in z.namelist() if not n.endswith('/'))
+print('\n'.join(nomes))
+raiz = sys.argv[1][:-len('.zip')] + '/'
+esperado = sorted(raiz + n for n in ['LICENSE', 'Quorvel.dll', 'README.md', 'leiaute-cheque.exe'])
+assert nomes == esperado, f'expected {esperado}'
+z.extractall(sys.argv[2])
+PY
+exportadas=$("$objdump" -p "$pasta/$nome/Quorvel.dll" |
+  awk '/\[Ordinal\/Name Pointer\] Table/ {t = 1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t = 0}' |
+  sort | tr '\n' ' ')
+echo "Quorvel.dll exports: $exportadas"
+[ "$exportadas" = "ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial " ] ||
+  { echo "expected the stand-in's four functions alone" >&2; exit 1; }
+cmp "$pasta/$nome/LICENSE" "$(dirname "$0")/../../LICENSE"
