@@ -1,26 +1,6 @@
-# Cross build for Windows (i686) with Debian's mingw-w64 compilers (posix thread model, for
-# std::thread and std::mutex). The runtime (libgcc, libstdc++, winpthread) is linked statically,
-# so that the .exe and .dll files need no DLL beside them but Windows' own.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows (i686) with Debian's mingw-w64 compilers.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(LEIAUTE_MINGW i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${LEIAUTE_MINGW}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${LEIAUTE_MINGW}-g++-posix)
-set(CMAKE_RC_COMPILER ${LEIAUTE_MINGW}-windres)
-
-# Libraries, headers and CMake packages (Qt among them) come from the target's root only.
-set(CMAKE_FIND_ROOT_PATH /usr/${LEIAUTE_MINGW})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-comum.cmake)
 
 # This machine runs no 32-bit programs: the 32-bit build is compiled and inspected, not run.
-
-# The header-only packages come from this machine (see cmake/windows/cabecalhos_host.cmake).
-set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
-set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)

@@ -7,14 +7,16 @@ set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 simulador=$1
 programa=$2/leiaute-cheque.exe
-[ -x "$simulador" ] || { echo "simulador-ecf not found at $simulador (build the default preset)" >&2; exit 1; }
 [ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run this through ctest" >&2; exit 1; }
 wine_usa_prefixo "$WINEPREFIX"
 
 pasta=$(mktemp -d)
-pid=
+WINE_SIMULADOR_PID=
 termina() {
-  if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$WINE_SIMULADOR_PID" ]; then
+    kill -TERM "$WINE_SIMULADOR_PID" 2>/dev/null || true
+    wait "$WINE_SIMULADOR_PID" 2>/dev/null || true
+  fi
   rm -rf "$pasta"
 }
 trap termina EXIT
@@ -23,13 +25,7 @@ trap termina EXIT
 printf '001 AAA\r\n  237 V\xc7\xe3O  \r\n\r\n999 ZZZ|1|2' >"$pasta/LEIAUTE.TXT"
 printf '%s\n' '*38|001 AAA' '*38|237 V\xc7\xe3O' '*38|' '*38|999 ZZZ|1|2' >"$pasta/esperado"
 
-mkfifo "$pasta/saida"
-"$simulador" --pty --record "$pasta/registro" >"$pasta/saida" &
-pid=$!
-exec 3<"$pasta/saida"
-IFS= read -r -t 10 -u 3 linha || { echo "simulador-ecf gave no pty path" >&2; exit 1; }
-pty=$(grep -o '/dev/pts/[0-9]*' <<<"$linha") || { echo "not a pty path: $linha" >&2; exit 1; }
-wine_mapeia_com 1 "$pty"
+wine_simulador_em_com1 "$simulador" "$pasta"
 wine_inicia_servidor
 
 rc=0

@@ -69,6 +69,22 @@ wine_executa() {
   return "$rc"
 }
 
+# Starts SIMULADOR (simulador-ecf, a host program) on a pseudo-terminal, recording into
+# PASTA/registro, and maps that pseudo-terminal as COM1. Sets WINE_SIMULADOR_PID; the caller
+# ends the simulator (SIGTERM) and removes PASTA.
+#   wine_simulador_em_com1 SIMULADOR PASTA
+wine_simulador_em_com1() {
+  local simulador=$1 pasta=$2 linha pty
+  [ -x "$simulador" ] || { echo "simulador-ecf not found at $simulador (build the default preset)" >&2; return 1; }
+  mkfifo "$pasta/saida"
+  "$simulador" --pty --record "$pasta/registro" >"$pasta/saida" &
+  WINE_SIMULADOR_PID=$!
+  exec 3<"$pasta/saida"
+  IFS= read -r -t 10 -u 3 linha || { echo "simulador-ecf gave no pty path" >&2; return 1; }
+  pty=$(grep -o '/dev/pts/[0-9]*' <<<"$linha") || { echo "not a pty path: $linha" >&2; return 1; }
+  wine_mapeia_com 1 "$pty"
+}
+
 wine_remove_prefixo() {
   [ -d "$1" ] || return 0
   wine_usa_prefixo "$1"
