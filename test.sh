@@ -9,6 +9,8 @@ instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]
   "${PACOTES_ANALISE[@]}" "${PACOTES_WINDOWS[@]}"
 
 jobs=$(nproc)
+# ccache hashes paths relative to the checkout, so that another clone reuses what one compiled.
+export CCACHE_BASEDIR="$PWD"
 for preset in default asan; do
   echo "=== preset $preset"
   cmake --preset "$preset"

@@ -14,10 +14,10 @@ instala_pacotes() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltam[@]}"
 }
 
-# What building and running the program needs; scdoc turns the manual pages into roff and
+# What building and running the program needs (ccache makes rebuilds and fresh clones cheap); scdoc turns the manual pages into roff and
 # rsvg-convert (librsvg2-bin) renders the icon's sizes.
 # CLI11 (the command line's options) and nlohmann JSON (--json and the load log) are header-only.
-PACOTES_BUILD=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev scdoc
+PACOTES_BUILD=(cmake ninja-build ccache g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev scdoc
   librsvg2-bin libcli11-dev nlohmann-json3-dev)
 # Building the Debian package (cpack) and checking it: dpkg-shlibdeps computes its dependencies,
 # CPack finds the binaries to strip with file, lintian is Debian's package checker.
