@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "command_line/verifica.h"
 #include "command_line/vista_terminal.h"
@@ -150,11 +151,17 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")->type_name("N");
   app.add_option("--velocidade", o.velocidade, "9600, 19200, 38400, 57600 ou 115200")
       ->type_name("V");
-  app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
-      ->type_name("PASTA");
+  auto *pasta = app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
+                    ->type_name("PASTA");
   app.add_flag("--json", o.json, "Escreve no fim um objeto JSON em vez da mensagem");
 
   try {
+    // "--parcial --total" would take "--total" for the bank and open the port: a bank that
+    // begins with "-" is given joined to its option.
+    for (int i = 1; i + 1 < argc; ++i)
+      if (std::string_view(argv[i]) == "--parcial" && argv[i + 1][0] == '-')
+        throw ErroUso{"falta o BANCO de --parcial antes de " + std::string(argv[i + 1]) +
+                      " (um banco que começa com \"-\" é dado como --parcial=" + argv[i + 1] + ")"};
     app.parse(argc, argv);
     for (const auto &resto : app.remaining())
       throw ErroUso{(resto.rfind('-', 0) == 0 ? "opção desconhecida: " : "argumento inesperado: ") +
@@ -162,6 +169,10 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
     const int tipos = (o.total ? 1 : 0) + (o.parcial ? 1 : 0) + (o.verifica ? 1 : 0);
     if (tipos != 1) throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
+    if (pasta->count() > 0 && o.pasta.empty())
+      throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
+    if (o.verifica && (o.porta || o.velocidade))
+      throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
     if (!o.verifica) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};

@@ -215,6 +215,15 @@ const CasoUso kUsos[] = {
      {"--total", "--porta", "1", "--velocidade", "9600", "extra"},
      "argumento inesperado: extra"},
     {"banco_vazio", {"--parcial", "", "--porta", "1", "--velocidade", "9600"}, "BANCO"},
+    {"banco_e_outra_opcao",
+     {"--parcial", "--total", "--porta", "1", "--velocidade", "9600"},
+     "--parcial=--total"},
+    {"banco_negativo",
+     {"--parcial", "-01", "--porta", "1", "--velocidade", "9600"},
+     "--parcial=-01"},
+    {"pasta_vazia", {"--total", "--porta", "1", "--velocidade", "9600", "-C", ""}, "PASTA"},
+    {"verifica_com_porta", {"--verifica", "--porta", "1"}, "--verifica não abre a porta"},
+    {"verifica_com_velocidade", {"--verifica", "--velocidade", "9600"}, "--verifica"},
 };
 
 class Usos : public LinhaComando, public ::testing::WithParamInterface<CasoUso> {};
@@ -547,4 +556,12 @@ TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
   }
   for (const auto &linha : Registro()) EXPECT_EQ(nlohmann::json::parse(linha)["status"], 0);
   EXPECT_EQ(Registro().size(), 2u);
+}
+
+// A bank that begins with "-", joined to its option, is a bank like any other.
+TEST_F(LinhaComando, BancoQueComecaComHifenJuntoDaOpcao) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 AAA\r\n-01 HIFEN\r\n");
+  const Saida s = Roda({"--parcial=-01", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Quadros(), std::vector<std::string>{"*38|-01 HIFEN"});
 }
