@@ -581,8 +581,8 @@ TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
     for (const std::string &texto : {s.saida, s.erros})
       for (char c : std::string("\x1b\a"))
         EXPECT_EQ(texto.find(c), std::string::npos) << "raw control byte in: " << texto;
-  // The printer still gets the layout's own bytes.
-  EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|\x1b"
-                                                 "c1 RESET",
-                                                 "*38|0\a1 SINO"}));
+  // The printer still gets the layout's own bytes (the fake records them escaped).
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{fake::Escapa("*38|\x1b"
+                                                              "c1 RESET"),
+                                                 fake::Escapa("*38|0\a1 SINO")}));
 }
