@@ -305,10 +305,11 @@ int ExecutaLinhaComando(int argc, char **argv) {
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
 #ifdef _WIN32
-  // The folder's name is in the system's code page, as the arguments are; the path converts it
-  // to the wide form that _wchdir takes.
+  // The arguments reach the command line in UTF-8 (taken from the system's wide ones): the
+  // folder is entered by its wide name, whatever the code page.
   if (std::error_code erro; !o.pasta.empty()) {
-    std::filesystem::current_path(std::filesystem::path(o.pasta), erro);
+    std::filesystem::current_path(
+        std::filesystem::path(std::u8string(o.pasta.begin(), o.pasta.end())), erro);
     if (erro) {
       std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
                 << erro.message() << '\n';
