@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 void VistaTerminal::Verifica() const {
   if (const int s = sinal_.load(); s != 0) throw vista::Interrupcao{s};

@@ -18,7 +18,7 @@
 #endif
 
 #include "loading/carga.h"
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 namespace registro {
 

@@ -57,8 +57,7 @@ class Impressora {
   bool desligada_ = false;
 };
 
-// One record line for a frame's data: bytes 0x20..0x7E but backslash as themselves, every
-// other byte as \xHH (lower-case hex), ending in '\n'.
+// One record line for a frame's data: its bytes as quorvel::Escapa writes them, and '\n'.
 std::string LinhaRegistro(std::string_view dados);
 
 }  // namespace simulador
