@@ -1,5 +1,5 @@
 // The simulated printer's behaviour, apart from its line: bytes in, actions out. No I/O, no
-// clock, so that it can be fuzzed and tested alone; main.cpp does the line and the timing.
+// clock, so that it can be fuzzed and tested alone; servidor.h does the line and the timing.
 #pragma once
 
 #include <cstddef>
