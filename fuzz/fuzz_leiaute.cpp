@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/verifica.h"
 #include "loading/leiaute.h"
 #include "printer_link/texto.h"
+#include "verifica.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/verifica.h"
 #include "printer_link/texto.h"
+#include "verifica.h"
 
 namespace {
 

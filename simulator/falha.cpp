@@ -1,4 +1,4 @@
-#include "simulator/falha.h"
+#include "falha.h"
 
 #include <cerrno>
 #include <cstdio>

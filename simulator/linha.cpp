@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
+#include "falha.h"
 #include "quorvel/terminal.h"
 #include "quorvel/velocidade.h"
-#include "simulator/falha.h"
 
 namespace simulador {
 

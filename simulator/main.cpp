@@ -12,12 +12,12 @@
 #include <string>
 #include <utility>
 
-#include "simulator/falha.h"
+#include "falha.h"
 #include "simulator/linha.h"
 #include "simulator/opcoes.h"
 #include "simulator/relogio.h"
 #include "simulator/servidor.h"
-#include "simulator/sinais.h"
+#include "sinais.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "simulator/falha.h"
+#include "falha.h"
 
 namespace simulador {
 

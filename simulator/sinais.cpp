@@ -1,8 +1,8 @@
-#include "simulator/sinais.h"
+#include "sinais.h"
 
 #include <unistd.h>
 
-#include "simulator/falha.h"
+#include "falha.h"
 
 namespace simulador {
 
