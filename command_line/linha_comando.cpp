@@ -22,8 +22,8 @@
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "loading/utf8.h"
 #include "printer_link/porta.h"
+#include "printer_link/texto.h"
 
 namespace {
 

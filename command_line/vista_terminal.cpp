@@ -5,7 +5,7 @@
 #include <string>
 
 #include "command_line/visivel.h"
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 void VistaTerminal::Verifica() const {
   if (const int s = sinal_.load(); s != 0) throw vista::Interrupcao{s};
