@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "quorvel/escapa.h"
 #include "tests/command_line/pasta_temporaria.h"
 #include "tests/command_line/processo.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
@@ -582,7 +583,7 @@ TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
       for (char c : std::string("\x1b\a"))
         EXPECT_EQ(texto.find(c), std::string::npos) << "raw control byte in: " << texto;
   // The printer still gets the layout's own bytes (the fake records them escaped).
-  EXPECT_EQ(Quadros(), (std::vector<std::string>{fake::Escapa("*38|\x1b"
-                                                              "c1 RESET"),
-                                                 fake::Escapa("*38|0\a1 SINO")}));
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{quorvel::Escapa("*38|\x1b"
+                                                                 "c1 RESET"),
+                                                 quorvel::Escapa("*38|0\a1 SINO")}));
 }
