@@ -81,10 +81,13 @@ void Fala([[maybe_unused]] const std::string &funcao) {
 #ifdef FAKE_FALA
   std::printf("fake (stdio): %s\n", funcao.c_str());
   const std::string direto = "fake (descritor 1): " + funcao + "\n";
+  // A test that asked for the talk must be able to see it.
 #ifdef _WIN32
-  (void)_write(1, direto.data(), static_cast<unsigned>(direto.size()));
+  if (_write(1, direto.data(), static_cast<unsigned>(direto.size())) !=
+      static_cast<int>(direto.size()))
+    std::abort();
 #else
-  (void)write(1, direto.data(), direto.size());
+  if (write(1, direto.data(), direto.size()) != static_cast<ssize_t>(direto.size())) std::abort();
 #endif
 #endif
 }
