@@ -2,6 +2,8 @@
 // printer-link library (which records every call to a file, since it lives in the child).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -496,6 +498,20 @@ const CasoVerifica kVerificacoes[] = {
      3,
      {"LEIAUTE.TXT:1: tabulação dentro da linha", "LEIAUTE.TXT:2: LF sem CR dentro da linha"}},
     {"vazio", "", 3, {"LEIAUTE.TXT: está vazio"}},
+    // Lines as the load run's reader splits and trims them: a lone CR ends a line, spaces
+    // around the text are not part of it, a code is taken after the leading spaces.
+    {"cr_sozinho_e_espacos",
+     "  001 A  \r\r   01   \r\n001B\r\n   \r",
+     3,
+     {"LEIAUTE.TXT:2: linha em branco",
+      "LEIAUTE.TXT:3: linha com menos de três caracteres: "
+      "código de banco \"01\"",
+      "LEIAUTE.TXT:4: código de banco \"001\" repetido (primeira vez na linha 1)",
+      "LEIAUTE.TXT:5: linha em branco"}},
+    {"longa_entre_espacos",
+     "   002" + Repete('x', 32761) + "    \r\n" + "  003" + Repete('x', 32760) + "  ",
+     3,
+     {"LEIAUTE.TXT: tem ", "LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
 };
 
 class Verificacoes : public LinhaComando, public ::testing::WithParamInterface<CasoVerifica> {};
@@ -516,6 +532,45 @@ TEST_P(Verificacoes, AchadosEStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// A library that prints on standard output leaves the JSON whole: its text goes to standard
+// error.
+TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
+  const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+                       {{"LD_LIBRARY_PATH", FAKE_FALA_PASTA}});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  nlohmann::json j;
+  ASSERT_NO_THROW(j = nlohmann::json::parse(s.saida)) << s.saida;
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_NE(s.erros.find("fake (stdio): ECFWriteSerial"), std::string::npos) << s.erros;
+  EXPECT_NE(s.erros.find("fake (descritor 1): ECFReadSerial"), std::string::npos) << s.erros;
+}
+
+// A line of any length is counted, never held: a 100 MB file with no line end costs the
+// process no more memory at its peak than a file of one short line.
+TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
+  const auto picoDosFilhos = [] {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
+  };
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 A");
+  ASSERT_EQ(Roda({"--verifica"}).status, 0);
+  const long base = picoDosFilhos();
+
+  constexpr uintmax_t kTamanho = uintmax_t{100} * 1024 * 1024;
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001");
+  std::filesystem::resize_file(pasta_ / "trabalho/LEIAUTE.TXT", kTamanho);  // zero bytes
+  const Saida s = Roda({"--verifica"});
+  const long acima = picoDosFilhos() - base;
+  EXPECT_EQ(s.status, 3) << s.erros;
+  EXPECT_EQ(s.saida, "LEIAUTE.TXT: tem " + std::to_string(kTamanho) +
+                         " bytes, acima do limite de 32767: uma carga falha antes de enviar "
+                         "qualquer comando\nLEIAUTE.TXT:1: linha de " +
+                         std::to_string(kTamanho) +
+                         " caracteres, longa demais para um comando (máximo 32763)\n");
+  EXPECT_LT(acima, 4 * 1024) << "the check's peak rose by " << acima << " KiB";
+}
 
 TEST_F(LinhaComando, VerificaSemArquivo) {
   std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
