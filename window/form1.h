@@ -1,29 +1,38 @@
-// Form1: the program's only window. Built from the fixed description of its 26 controls
-// (window/descricao.h); it carries out the view operations on them and runs the event handlers
-// of its controls.
+// Form1: the program's only window without its toolkit. It owns the port settings, builds the
+// window through its toolkit from the fixed description (window/descricao.h), runs the
+// handlers of its events and reports a failure that a handler does not catch. The toolkit
+// (window/toolkit.h) hands it every event.
 #pragma once
 
-#include <QHash>
-#include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
 
-#include "loading/vista.h"
+#include "window/descricao.h"
+#include "window/toolkit.h"
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class BarraProgresso;
-
-class Form1 : public QWidget, public vista::OperacoesVista {
-  Q_OBJECT
-
+class Form1 {
  public:
-  explicit Form1(QWidget *pai = nullptr);
+  // Builds the window through `toolkit` (Toolkit::Cria), which must outlive Form1.
+  explicit Form1(form1::Toolkit &toolkit);
+  Form1(const Form1 &) = delete;
+  Form1 &operator=(const Form1 &) = delete;
 
-  // Runs Form_Load; call it before the window is first shown. Gives false when it failed (the
-  // failure has then been reported and the program is to end with status 1).
+  // Events, as the toolkit raises them. Each runs its handler; a failure that the handler does
+  // not catch is reported in a box with the critical icon, the application's title and the
+  // failure's text, and the window stays.
+  // Load, before the window is first shown: false when Form_Load failed (already reported),
+  // and the program is then to end with status 1.
   bool Carrega();
+  // A click on a button or an option: its handler, if it has one.
+  void Click(form1::Controle controle);
+  // Unload: the window always closes.
+  void Descarrega();
+
+  // The controls whose clicks have a handler, in no particular order.
+  static std::span<const form1::Controle> ControlesComTratador();
 
   // Port settings, 0 until the operator chooses.
   int32_t PortaSerial = 0;
@@ -33,21 +42,7 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   int32_t PortaAberta = 0;
   int32_t VelocidadeAberta = 0;
 
-  // View operations.
-  void DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) override;
-  void DefineEnabled(vista::Controle controle, bool habilitado) override;
-  bool LeValue(vista::Opcao opcao) override;
-  std::u16string LeTextoBanco() override;
-  void AddItemBanco(const std::u16string &texto) override;
-  void DefineMaxProgresso(float maximo) override;
-  void DefineValueProgresso(float valor) override;
-  void MsgBox(const std::u16string &texto, vista::Icone icone,
-              const std::optional<std::u16string> &titulo = std::nullopt) override;
-
- protected:
-  void closeEvent(QCloseEvent *evento) override;
-
- private:
+  // The handlers.
   void Form_Load();
   void Form_Unload();
   void Cmd_Abre_Click();
@@ -56,15 +51,25 @@ class Form1 : public QWidget, public vista::OperacoesVista {
   void Opt_Parcial_Click();
   void Opt_Total_Click();
 
-  void LigaEventos();
-  QWidget *Controle(const char *nome) const;
+ private:
+  friend class RelatoJanela;  // the load run reports through the window
 
-  QHash<QString, QWidget *> controles_;
-  QLabel *Lbl_retorno_ = nullptr;
-  QLabel *Lbl_Banco_ = nullptr;
-  QRadioButton *Opt_Parcial_ = nullptr;
-  QRadioButton *Opt_Total_ = nullptr;
-  QPushButton *Cmd_Enviar_ = nullptr;
-  QComboBox *Combo_Banco_ = nullptr;
-  BarraProgresso *ProgressBar1_ = nullptr;
+  // View operations on the toolkit.
+  void DefineCaption(form1::Controle rotulo, const std::u16string &texto);
+  void DefineEnabled(form1::Controle controle, bool habilitado);
+  // ProgressBar1: throw std::out_of_range for a Max that is negative or not finite, and for a
+  // Value outside 0..Max, before the toolkit is touched.
+  void DefineMaxProgresso(float maximo);
+  void DefineValueProgresso(float valor);
+  // Without a title of its own, a box bears the application's title.
+  void MsgBox(const std::u16string &texto, form1::Icone icone,
+              const std::optional<std::u16string> &titulo = std::nullopt);
+
+  // Runs a handler's body; a failure stops it where it happened and is reported. False when
+  // the body failed.
+  bool ExecutaTratador(const std::function<void()> &corpo);
+
+  form1::Toolkit &toolkit_;
+  float maximo_ = 100.0f;  // what a new bar holds until a load run sets it
+  float valor_ = 0.0f;
 };

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 QString TituloAplicacao() {
   return QStringLiteral("Alteração dos Leiautes de Cheque");

@@ -17,7 +17,7 @@
 #include "tests/window/apoio.h"
 #include "window/barra_progresso.h"
 #include "window/falha.h"
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 using apoio::Controle;
 

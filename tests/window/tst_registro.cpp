@@ -11,7 +11,7 @@
 
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/window/apoio.h"
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 namespace {
 

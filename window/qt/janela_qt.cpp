@@ -1,4 +1,4 @@
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include "printer_link/porta.h"
 #include "window/barra_progresso.h"
 #include "window/caixa.h"
-#include "window/descricao.h"
+#include "window/qt/descricao_qt.h"
 #include "window/falha.h"
 #include "window/icone.h"
 #include "window/programa.h"

@@ -1,4 +1,4 @@
-#include "window/descricao.h"
+#include "window/qt/descricao_qt.h"
 
 #include <QComboBox>
 #include <QCompleter>
