@@ -51,10 +51,8 @@ class Form1 {
   void Opt_Parcial_Click();
   void Opt_Total_Click();
 
- private:
-  friend class RelatoJanela;  // the load run reports through the window
-
-  // View operations on the toolkit.
+  // View operations: the only way in which the handlers and the load run reach the window.
+  // A caption or bar change is painted at once.
   void DefineCaption(form1::Controle rotulo, const std::u16string &texto);
   void DefineEnabled(form1::Controle controle, bool habilitado);
   // ProgressBar1: throw std::out_of_range for a Max that is negative or not finite, and for a
@@ -65,6 +63,7 @@ class Form1 {
   void MsgBox(const std::u16string &texto, form1::Icone icone,
               const std::optional<std::u16string> &titulo = std::nullopt);
 
+ private:
   // Runs a handler's body; a failure stops it where it happened and is reported. False when
   // the body failed.
   bool ExecutaTratador(const std::function<void()> &corpo);

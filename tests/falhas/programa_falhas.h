@@ -12,7 +12,7 @@
 
 #include "tests/support/simulador.h"
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
+#include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
 
 namespace falhas {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
+#include "window/qt/barra_progresso.h"
 #include "window/falha.h"
 #include "window/qt/janela_qt.h"
 

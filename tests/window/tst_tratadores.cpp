@@ -10,9 +10,9 @@
 
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
+#include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
-#include "window/programa.h"
+#include "window/qt/programa.h"
 
 using apoio::Caixa;
 using apoio::Captura;

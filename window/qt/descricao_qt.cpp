@@ -12,62 +12,47 @@
 #include <string>
 #include <vector>
 
-#include "window/barra_progresso.h"
-#include "window/estilo.h"
-#include "window/twips.h"
+#include "window/qt/barra_progresso.h"
+#include "window/qt/estilo.h"
+#include "window/qt/twips.h"
 
 namespace {
 
-enum class Tipo { Botao, Moldura, Opcao, Combo, Barra, Rotulo };
+using form1::Controle;
+using form1::DescricaoControle;
+using form1::Tipo;
 
-struct DescricaoControle {
-  const char *nome;
-  Tipo tipo;
-  const char *container;
-  const char *caption;
-  int left, top, width, height;  // twips, relative to the container's outer top-left corner
-  int tabIndex;
-  bool enabled;
-};
-
-// The window's controls, container by container, siblings from front to back.
-constexpr DescricaoControle kControles[] = {
-    {"Cmd_Fecha", Tipo::Botao, "Form1", "Fecha Porta", 5760, 1080, 1455, 375, 25, true},
-    {"Frame4", Tipo::Moldura, "Form1", "Velocidade", 240, 960, 5175, 615, 19, true},
-    {"Opt_Velo_5", Tipo::Opcao, "Frame4", "115200", 3960, 240, 855, 195, 24, true},
-    {"Opt_Velo_4", Tipo::Opcao, "Frame4", "57600", 3000, 240, 855, 195, 23, true},
-    {"Opt_Velo_3", Tipo::Opcao, "Frame4", "38400", 2040, 240, 855, 195, 22, true},
-    {"Opt_Velo_2", Tipo::Opcao, "Frame4", "19200", 1080, 240, 855, 195, 21, true},
-    {"Opt_Velo_1", Tipo::Opcao, "Frame4", "9600", 120, 240, 735, 195, 20, true},
-    {"Frame3", Tipo::Moldura, "Form1", "Porta Serial ", 240, 240, 5175, 615, 13, true},
-    {"Opt_Com5", Tipo::Opcao, "Frame3", "Com 5", 3960, 240, 855, 195, 18, true},
-    {"Opt_Com4", Tipo::Opcao, "Frame3", "Com 4", 3000, 240, 855, 195, 17, true},
-    {"Opt_Com3", Tipo::Opcao, "Frame3", "Com 3", 2040, 240, 855, 195, 16, true},
-    {"Opt_Com2", Tipo::Opcao, "Frame3", "Com 2", 1080, 240, 855, 195, 15, true},
-    {"Opt_Com1", Tipo::Opcao, "Frame3", "Com 1", 120, 240, 855, 195, 14, true},
-    {"ProgressBar1", Tipo::Barra, "Form1", "", 4200, 3600, 3495, 375, 11, true},
-    {"Frame2", Tipo::Moldura, "Form1", "Alterar Leiaute", 240, 1800, 3495, 2175, 2, true},
-    {"Cmd_Enviar", Tipo::Botao, "Frame2", "Enviar", 1800, 1200, 1335, 495, 6, false},
-    {"Combo_Banco", Tipo::Combo, "Frame2", "", 1560, 360, 1815, 315, 5, false},
-    {"Opt_Total", Tipo::Opcao, "Frame2", "Carga Total", 120, 1200, 1575, 495, 4, false},
-    {"Opt_Parcial", Tipo::Opcao, "Frame2", "Carga Parcial", 120, 360, 1575, 375, 3, false},
-    {"Frame1", Tipo::Moldura, "Form1", "Inicialização", 5520, 240, 1935, 1335, 0, true},
-    {"Cmd_Abre", Tipo::Botao, "Frame1", "Abre Porta", 240, 240, 1455, 375, 1, true},
-    {"Label3", Tipo::Rotulo, "Form1", "Progresso da Operação:", 4200, 3360, 2295, 255, 12, true},
-    {"Label2", Tipo::Rotulo, "Form1", "Código do banco:", 4200, 2520, 1455, 255, 10, true},
-    {"Label1", Tipo::Rotulo, "Form1", "Retorno do ECF:", 4200, 1800, 1455, 255, 9, true},
-    {"Lbl_Banco", Tipo::Rotulo, "Form1", "", 4200, 2760, 3495, 255, 8, true},
-    {"Lbl_retorno", Tipo::Rotulo, "Form1", "", 4200, 2040, 3495, 255, 7, true},
-};
-
-QWidget *PorNome(const QHash<QString, QWidget *> &controles, const char *nome) {
-  QWidget *w = controles.value(QString::fromUtf8(nome));
-  if (w == nullptr) throw std::logic_error(std::string("Controle desconhecido: ") + nome);
+QWidget *PorControle(const ControlesQt &criados, Controle controle) {
+  const auto i = static_cast<size_t>(controle);
+  QWidget *w = i < criados.size() ? criados[i] : nullptr;
+  if (w == nullptr) throw std::logic_error("Controle desconhecido");
   return w;
 }
 
+// A colour value of the description: red, green and blue, or a system colour as Qt's own
+// title bars draw it.
+QColor Cor(form1::Cor cor, const QPalette &paleta) {
+  if (!form1::EhCorSistema(cor)) return QColor(cor & 0xFF, (cor >> 8) & 0xFF, (cor >> 16) & 0xFF);
+  switch (cor & 0xFF) {
+    case 9:
+      // The text of an active title bar: Qt's own title bars (QStyle's CC_TitleBar) draw an
+      // active title's text in the palette's HighlightedText.
+      return paleta.color(QPalette::Active, QPalette::HighlightedText);
+  }
+  throw std::logic_error("Cor de sistema sem equivalente: " + std::to_string(cor & 0xFF));
+}
+
+// The rows in increasing tab index.
+std::vector<const DescricaoControle *> PorTab(std::span<const DescricaoControle> controles) {
+  std::vector<const DescricaoControle *> porTab;
+  for (const auto &d : controles) porTab.push_back(&d);
+  std::sort(porTab.begin(), porTab.end(),
+            [](auto *a, auto *b) { return a->tabIndex < b->tabIndex; });
+  return porTab;
+}
+
 QWidget *Cria(const DescricaoControle &d, QWidget *container) {
-  const QString caption = QString::fromUtf8(d.caption);
+  const QString caption = QString::fromUtf16(d.caption);
   switch (d.tipo) {
     case Tipo::Botao: {
       auto *b = new QPushButton(caption, container);
@@ -106,30 +91,26 @@ QWidget *Cria(const DescricaoControle &d, QWidget *container) {
 
 }  // namespace
 
-QHash<QString, QWidget *> CriaControles(QWidget &janela) {
-  QHash<QString, QWidget *> controles;
-  for (const auto &d : kControles) {
+ControlesQt CriaControles(QWidget &janela, std::span<const DescricaoControle> controles) {
+  ControlesQt criados{};
+  for (const auto &d : controles) {
     QWidget *container =
-        d.container == QStringLiteral("Form1") ? &janela : PorNome(controles, d.container);
+        d.container == Controle::Form1 ? &janela : PorControle(criados, d.container);
     QWidget *w = Cria(d, container);
     w->setObjectName(QString::fromUtf8(d.nome));
     w->setGeometry(TwipsParaPixels(d.left, d.top, d.width, d.height));
     w->setEnabled(d.enabled);
     w->setProperty("TabIndex", d.tabIndex);
-    controles.insert(w->objectName(), w);
+    criados.at(static_cast<size_t>(d.controle)) = w;
   }
 
   // Qt draws later siblings on top; the description lists them front to back.
-  for (auto it = std::rbegin(kControles); it != std::rend(kControles); ++it)
-    PorNome(controles, it->nome)->raise();
+  for (auto it = controles.rbegin(); it != controles.rend(); ++it)
+    PorControle(criados, it->controle)->raise();
 
-  std::vector<const DescricaoControle *> porTab;
-  for (const auto &d : kControles) porTab.push_back(&d);
-  std::sort(porTab.begin(), porTab.end(),
-            [](auto *a, auto *b) { return a->tabIndex < b->tabIndex; });
   QWidget *anterior = nullptr;
-  for (const auto *d : porTab) {
-    QWidget *w = PorNome(controles, d->nome);
+  for (const auto *d : PorTab(controles)) {
+    QWidget *w = PorControle(criados, d->controle);
     if (w->focusPolicy() == Qt::NoFocus) continue;  // frames, labels and the bar
     if (anterior != nullptr) QWidget::setTabOrder(anterior, w);
     anterior = w;
@@ -139,20 +120,25 @@ QHash<QString, QWidget *> CriaControles(QWidget &janela) {
   // destroyed after them with the window.
   auto *estilo = new EstiloJanela();
   estilo->setParent(&janela);
-  for (const auto &d : kControles)
+  for (const auto &d : controles)
     if (d.tipo == Tipo::Moldura || d.tipo == Tipo::Opcao || d.tipo == Tipo::Botao)
-      PorNome(controles, d.nome)->setStyle(estilo);
+      PorControle(criados, d.controle)->setStyle(estilo);
 
-  auto fundo = [](QWidget *rotulo, const QColor &cor) {
+  for (const auto &d : controles) {
+    if (!d.fundo) continue;
+    QWidget *rotulo = PorControle(criados, d.controle);
     QPalette p = rotulo->palette();
-    p.setColor(QPalette::Window, cor);
+    p.setColor(QPalette::Window, Cor(*d.fundo, janela.palette()));
     rotulo->setPalette(p);
     rotulo->setAutoFillBackground(true);
-  };
-  fundo(PorNome(controles, "Lbl_retorno"), QColor(0xE0, 0xE0, 0xE0));
-  // System colour 9, the text of an active title bar: Qt's own title bars (QStyle's
-  // CC_TitleBar) draw an active title's text in the palette's HighlightedText.
-  fundo(PorNome(controles, "Lbl_Banco"),
-        janela.palette().color(QPalette::Active, QPalette::HighlightedText));
-  return controles;
+  }
+  return criados;
+}
+
+QWidget *PrimeiroNaTab(const ControlesQt &criados, std::span<const DescricaoControle> controles) {
+  for (const auto *d : PorTab(controles)) {
+    QWidget *w = PorControle(criados, d->controle);
+    if (w->focusPolicy() != Qt::NoFocus && w->isEnabled()) return w;
+  }
+  return nullptr;
 }

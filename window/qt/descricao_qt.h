@@ -1,17 +1,20 @@
-// The window's fixed description, its 26 controls with their kinds, containers, captions,
-// rectangles, tab indices and enabled states, and the building of them on Form1.
+// Form1's description built with Qt widgets.
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include <QWidget>
+#include <array>
+#include <span>
 
-class QWidget;
+#include "window/descricao.h"
 
-// The client area, in twips.
-constexpr int kLarguraCliente = 7770;
-constexpr int kAlturaCliente = 4335;
+using ControlesQt = std::array<QWidget *, form1::kControles.size()>;
 
-// Creates every control of the description inside `janela` (Form1) or its frames, with its
-// place, caption, state and TabIndex property, stacked front to back and in tab order, and the
-// two display labels' backgrounds. Gives the controls by object name.
-QHash<QString, QWidget *> CriaControles(QWidget &janela);
+// Creates every control of `controles` inside `janela` (Form1) or its frames, with its object
+// name, place, caption, state and TabIndex property, stacked front to back and in tab order,
+// and the backgrounds. Gives them by their form1::Controle.
+ControlesQt CriaControles(QWidget &janela, std::span<const form1::DescricaoControle> controles);
+
+// The control that takes the focus when the window is first shown: the lowest tab index among
+// the enabled controls that can take it. nullptr when none can.
+QWidget *PrimeiroNaTab(const ControlesQt &criados,
+                       std::span<const form1::DescricaoControle> controles);

@@ -1,48 +1,26 @@
 #include "window/qt/janela_qt.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "loading/carga.h"
-#include "loading/leiaute.h"
-#include "loading/registro.h"
-#include "printer_link/porta.h"
-#include "window/barra_progresso.h"
-#include "window/caixa.h"
+#include "window/qt/barra_progresso.h"
+#include "window/qt/caixa.h"
 #include "window/qt/descricao_qt.h"
-#include "window/falha.h"
-#include "window/icone.h"
-#include "window/programa.h"
-#include "window/twips.h"
+#include "window/qt/icone.h"
+#include "window/qt/programa.h"
+#include "window/qt/twips.h"
+
+using form1::Controle;
 
 namespace {
-
-// The ten port and speed options: each click stores one constant in one field, nothing else.
-struct Escolha {
-  const char *opcao;  // its handler is <opcao>_Click
-  int32_t Form1::*campo;
-  int32_t valor;
-};
-
-const Escolha kEscolhas[] = {
-    {"Opt_Com1", &Form1::PortaSerial, 1},
-    {"Opt_Com2", &Form1::PortaSerial, 2},
-    {"Opt_Com3", &Form1::PortaSerial, 3},
-    {"Opt_Com4", &Form1::PortaSerial, 4},
-    {"Opt_Com5", &Form1::PortaSerial, 5},
-    {"Opt_Velo_1", &Form1::VelocidadeSerial, 9600},
-    {"Opt_Velo_2", &Form1::VelocidadeSerial, 19200},
-    {"Opt_Velo_3", &Form1::VelocidadeSerial, 38400},
-    {"Opt_Velo_4", &Form1::VelocidadeSerial, 57600},
-    {"Opt_Velo_5", &Form1::VelocidadeSerial, 115200},
-};
 
 QString Q(const std::u16string &texto) {
   return QString::fromStdU16String(texto);
@@ -50,10 +28,16 @@ QString Q(const std::u16string &texto) {
 
 }  // namespace
 
-Form1::Form1(QWidget *pai)
+JanelaQt::JanelaQt(QWidget *pai)
     : QWidget(pai, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint) {
+  form_ = std::make_unique<Form1>(*this);
+}
+
+JanelaQt::~JanelaQt() = default;
+
+void JanelaQt::Cria(std::span<const form1::DescricaoControle> controles) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(TituloAplicacao());
   setWindowIcon(IconePrograma());
@@ -62,188 +46,97 @@ Form1::Form1(QWidget *pai)
   QFont fonte = font();
   fonte.setPixelSize(10);
   setFont(fonte);
-  resize(TwipsParaPixels(kLarguraCliente), TwipsParaPixels(kAlturaCliente));
-  controles_ = CriaControles(*this);
-  Lbl_retorno_ = static_cast<QLabel *>(Controle("Lbl_retorno"));
-  Lbl_Banco_ = static_cast<QLabel *>(Controle("Lbl_Banco"));
-  Opt_Parcial_ = static_cast<QRadioButton *>(Controle("Opt_Parcial"));
-  Opt_Total_ = static_cast<QRadioButton *>(Controle("Opt_Total"));
-  Cmd_Enviar_ = static_cast<QPushButton *>(Controle("Cmd_Enviar"));
-  Combo_Banco_ = static_cast<QComboBox *>(Controle("Combo_Banco"));
-  ProgressBar1_ = static_cast<BarraProgresso *>(Controle("ProgressBar1"));
-  Controle("Cmd_Abre")->setFocus();
-  LigaEventos();
-}
-
-QWidget *Form1::Controle(const char *nome) const {
-  QWidget *w = controles_.value(QString::fromUtf8(nome));
-  if (w == nullptr) throw std::logic_error(std::string("Controle desconhecido: ") + nome);
-  return w;
-}
-
-void Form1::LigaEventos() {
-  struct Evento {
-    const char *controle;
-    void (Form1::*tratador)();
-  };
-  const Evento eventos[] = {
-      {"Cmd_Abre", &Form1::Cmd_Abre_Click},     {"Cmd_Fecha", &Form1::Cmd_Fecha_Click},
-      {"Cmd_Enviar", &Form1::Cmd_Enviar_Click}, {"Opt_Parcial", &Form1::Opt_Parcial_Click},
-      {"Opt_Total", &Form1::Opt_Total_Click},
-  };
-  for (const auto &e : eventos) {
-    connect(static_cast<QAbstractButton *>(Controle(e.controle)), &QAbstractButton::clicked, this,
-            [this, tratador = e.tratador] { ExecutaTratador(this, [&] { (this->*tratador)(); }); });
-  }
-  for (const auto &e : kEscolhas) {
-    connect(static_cast<QAbstractButton *>(Controle(e.opcao)), &QAbstractButton::clicked, this,
-            [this, &e] { ExecutaTratador(this, [&] { this->*e.campo = e.valor; }); });
+  resize(TwipsParaPixels(form1::kLarguraCliente), TwipsParaPixels(form1::kAlturaCliente));
+  controles_ = CriaControles(*this, controles);
+  if (QWidget *primeiro = PrimeiroNaTab(controles_, controles)) primeiro->setFocus();
+  for (const Controle c : Form1::ControlesComTratador()) {
+    auto *botao = qobject_cast<QAbstractButton *>(Widget(c));
+    if (botao == nullptr) throw std::logic_error("Controle com tratador que não é um botão");
+    connect(botao, &QAbstractButton::clicked, this, [this, c] { form_->Click(c); });
   }
 }
 
-bool Form1::Carrega() {
-  return ExecutaTratador(this, [this] { Form_Load(); });
+QWidget *JanelaQt::Widget(Controle controle) const {
+  const auto i = static_cast<size_t>(controle);
+  if (i >= controles_.size() || controles_[i] == nullptr)
+    throw std::logic_error("Controle desconhecido");
+  return controles_[i];
 }
 
-// ---- Event handlers ----
-
-void Form1::Form_Load() {
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada");
-  for (const auto &codigo : CodigosBanco()) AddItemBanco(codigo);
-  MsgBox(
-      u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
-      u"Leiaute do CHEQUE!!!",
-      vista::Icone::Informacao, u"Leiaute de Cheque");
-}
-
-void Form1::Form_Unload() {
-  // Closing the window must always work, also when the library cannot be loaded: this is the
-  // one handler that skips its failures.
-  try {
-    ecf::FechaPorta();
-  } catch (const std::exception &) {
-  }
-}
-
-void Form1::Cmd_Abre_Click() {
-  RetornoAbre = ecf::AbrePorta(PortaSerial, VelocidadeSerial);
-  if (RetornoAbre != 0) {
-    DefineCaption(vista::Rotulo::Lbl_retorno, u"Erro Ao Abrir a Porta");
-    return;
-  }
-  PortaAberta = PortaSerial;
-  VelocidadeAberta = VelocidadeSerial;
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Aberta");
-  DefineEnabled(vista::Controle::Opt_Parcial, true);
-  DefineEnabled(vista::Controle::Opt_Total, true);
-  DefineEnabled(vista::Controle::Cmd_Enviar, true);
-}
-
-void Form1::Cmd_Fecha_Click() {
-  ecf::FechaPorta();
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada: ");
-  DefineEnabled(vista::Controle::Opt_Parcial, false);
-  DefineEnabled(vista::Controle::Opt_Total, false);
-  DefineEnabled(vista::Controle::Cmd_Enviar, false);
-}
-
-void Form1::Cmd_Enviar_Click() {
-  DefineValueProgresso(0);
-  // CargaLeiaute, plus one line in the load log.
-  auto carga = [this](const std::u16string &tipo, const std::u16string &banco) {
-    registro::Resumo resumo;
-    registro::CargaRegistrada(*this, {tipo, banco, PortaAberta, VelocidadeAberta},
-                              registro::OrigemJanela, resumo);
-  };
-  if (LeValue(vista::Opcao::Opt_Total)) {
-    carga(u"Total", u"");
-  } else if (LeValue(vista::Opcao::Opt_Parcial)) {
-    const std::u16string banco = LeTextoBanco();
-    if (banco.empty())
-      MsgBox(u"Selecione um Banco!!!", vista::Icone::Informacao);
-    else
-      carga(u"Parcial", banco);
-  } else {
-    MsgBox(u"Selecione um Tipo de Carga!!!", vista::Icone::Exclamacao);
-  }
-}
-
-void Form1::Opt_Parcial_Click() {
-  DefineEnabled(vista::Controle::Combo_Banco, true);
-  DefineValueProgresso(0);
-}
-
-void Form1::Opt_Total_Click() {
-  DefineEnabled(vista::Controle::Combo_Banco, false);
-  DefineValueProgresso(0);
-}
-
-void Form1::closeEvent(QCloseEvent *evento) {
-  Form_Unload();
+void JanelaQt::closeEvent(QCloseEvent *evento) {
+  form_->Descarrega();
   evento->accept();
 }
 
-// ---- View operations ----
-
-void Form1::DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) {
-  QLabel *l = rotulo == vista::Rotulo::Lbl_retorno ? Lbl_retorno_ : Lbl_Banco_;
-  l->setText(Q(texto));
-  // A load run holds the thread and runs no event loop: paint now so the operator sees it.
-  l->repaint();
+void JanelaQt::DefineCaption(Controle controle, const std::u16string &texto) {
+  auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
+  if (rotulo == nullptr) throw std::logic_error("Caption de um controle que não é um rótulo");
+  rotulo->setText(Q(texto));
+  mudados_.push_back(rotulo);
 }
 
-void Form1::DefineEnabled(vista::Controle controle, bool habilitado) {
-  QWidget *w = nullptr;
-  switch (controle) {
-    case vista::Controle::Opt_Parcial:
-      w = Opt_Parcial_;
-      break;
-    case vista::Controle::Opt_Total:
-      w = Opt_Total_;
-      break;
-    case vista::Controle::Cmd_Enviar:
-      w = Cmd_Enviar_;
-      break;
-    case vista::Controle::Combo_Banco:
-      w = Combo_Banco_;
-      break;
-  }
-  w->setEnabled(habilitado);
+void JanelaQt::DefineEnabled(Controle controle, bool habilitado) {
+  Widget(controle)->setEnabled(habilitado);
 }
 
-bool Form1::LeValue(vista::Opcao opcao) {
-  return (opcao == vista::Opcao::Opt_Total ? Opt_Total_ : Opt_Parcial_)->isChecked();
+void JanelaQt::DefineMaxBarra(float maximo) {
+  auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
+  barra->DefineMax(maximo);
+  mudados_.push_back(barra);
 }
 
-std::u16string Form1::LeTextoBanco() {
-  return Combo_Banco_->currentText().toStdU16String();
+void JanelaQt::DefineValueBarra(float valor) {
+  auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
+  barra->DefineValue(valor);
+  mudados_.push_back(barra);
 }
 
-void Form1::AddItemBanco(const std::u16string &texto) {
+bool JanelaQt::LeValue(Controle opcao) {
+  auto *botao = qobject_cast<QRadioButton *>(Widget(opcao));
+  if (botao == nullptr) throw std::logic_error("Value de um controle que não é uma opção");
+  return botao->isChecked();
+}
+
+std::u16string JanelaQt::LeTextoBanco() {
+  return static_cast<QComboBox *>(Widget(Controle::Combo_Banco))->currentText().toStdU16String();
+}
+
+void JanelaQt::AddItemBanco(const std::u16string &texto) {
+  auto *combo = static_cast<QComboBox *>(Widget(Controle::Combo_Banco));
   // QComboBox selects the first entry added to an empty list, which would put it in the edit
   // field; the field keeps what it held, as an entry added is only a choice offered.
-  const QString editado = Combo_Banco_->currentText();
-  const int indice = Combo_Banco_->currentIndex();
-  Combo_Banco_->addItem(Q(texto));
-  if (Combo_Banco_->currentIndex() != indice) {
-    Combo_Banco_->setCurrentIndex(indice);
-    Combo_Banco_->setEditText(editado);
+  const QString editado = combo->currentText();
+  const int indice = combo->currentIndex();
+  combo->addItem(Q(texto));
+  if (combo->currentIndex() != indice) {
+    combo->setCurrentIndex(indice);
+    combo->setEditText(editado);
   }
 }
 
-void Form1::DefineMaxProgresso(float maximo) {
-  ProgressBar1_->DefineMax(maximo);
-  ProgressBar1_->repaint();
+void JanelaQt::MsgBox(const std::u16string &texto, form1::Icone icone,
+                      const std::u16string &titulo) {
+  QMessageBox::Icon i = QMessageBox::Information;
+  switch (icone) {
+    case form1::Icone::Critico:
+      i = QMessageBox::Critical;
+      break;
+    case form1::Icone::Exclamacao:
+      i = QMessageBox::Warning;
+      break;
+    case form1::Icone::Informacao:
+      i = QMessageBox::Information;
+      break;
+  }
+  MostraCaixa(this, i, Q(titulo), Q(texto));
 }
 
-void Form1::DefineValueProgresso(float valor) {
-  ProgressBar1_->DefineValue(valor);
-  ProgressBar1_->repaint();
-}
-
-void Form1::MsgBox(const std::u16string &texto, vista::Icone icone,
-                   const std::optional<std::u16string> &titulo) {
-  const QMessageBox::Icon i =
-      icone == vista::Icone::Exclamacao ? QMessageBox::Warning : QMessageBox::Information;
-  MostraCaixa(this, i, titulo ? Q(*titulo) : TituloAplicacao(), Q(texto));
+void JanelaQt::Repinta() {
+  // A load run holds the thread and runs no event loop: paint now so the operator sees it.
+  // A control changed twice is painted once, as it stands now.
+  std::vector<QWidget *> mudados;
+  mudados.swap(mudados_);
+  for (size_t i = 0; i < mudados.size(); ++i)
+    if (std::find(mudados.begin(), mudados.begin() + i, mudados[i]) == mudados.begin() + i)
+      mudados[i]->repaint();
 }

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "command_line/linha_comando.h"
-#include "window/icone.h"
-#include "window/programa.h"
+#include "window/qt/icone.h"
+#include "window/qt/programa.h"
 
 int main(int argc, char **argv) {
   // With arguments the program runs without a window: before QApplication, so that it never

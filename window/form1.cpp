@@ -1,0 +1,235 @@
+#include "window/form1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "loading/carga.h"
+#include "loading/leiaute.h"
+#include "loading/registro.h"
+#include "loading/utf8.h"
+#include "printer_link/porta.h"
+
+using form1::Controle;
+using form1::Icone;
+
+namespace {
+
+// A click's handler, by the control clicked.
+struct Evento {
+  Controle controle;
+  std::function<void(Form1 &)> tratador;
+};
+
+// The option buttons of the ports and speeds, in the order of ecf::kPortas and
+// ecf::kVelocidades: each click stores its row's value in one field, and does nothing else.
+constexpr Controle kOpcoesPorta[] = {Controle::Opt_Com1, Controle::Opt_Com2, Controle::Opt_Com3,
+                                     Controle::Opt_Com4, Controle::Opt_Com5};
+constexpr Controle kOpcoesVelocidade[] = {Controle::Opt_Velo_1, Controle::Opt_Velo_2,
+                                          Controle::Opt_Velo_3, Controle::Opt_Velo_4,
+                                          Controle::Opt_Velo_5};
+static_assert(std::size(kOpcoesPorta) == ecf::kPortas.size());
+static_assert(std::size(kOpcoesVelocidade) == ecf::kVelocidades.size());
+
+const std::vector<Evento> &Eventos() {
+  static const std::vector<Evento> eventos = [] {
+    std::vector<Evento> e = {
+        {Controle::Cmd_Abre, &Form1::Cmd_Abre_Click},
+        {Controle::Cmd_Fecha, &Form1::Cmd_Fecha_Click},
+        {Controle::Cmd_Enviar, &Form1::Cmd_Enviar_Click},
+        {Controle::Opt_Parcial, &Form1::Opt_Parcial_Click},
+        {Controle::Opt_Total, &Form1::Opt_Total_Click},
+    };
+    for (size_t i = 0; i < ecf::kPortas.size(); ++i)
+      e.push_back({kOpcoesPorta[i], [v = ecf::kPortas[i]](Form1 &f) { f.PortaSerial = v; }});
+    for (size_t i = 0; i < ecf::kVelocidades.size(); ++i)
+      e.push_back(
+          {kOpcoesVelocidade[i], [v = ecf::kVelocidades[i]](Form1 &f) { f.VelocidadeSerial = v; }});
+    return e;
+  }();
+  return eventos;
+}
+
+// As the bar's refusals have always written a number: six significant digits.
+std::string Numero(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%g", static_cast<double>(v));
+  return texto;
+}
+
+}  // namespace
+
+// The load run's reports, shown on the window.
+class RelatoJanela final : public carga::Andamento {
+ public:
+  explicit RelatoJanela(Form1 &form) : form_(form) {}
+
+  void Inicio(int16_t, float maximo) override { form_.DefineMaxProgresso(maximo); }
+  void Banco(const std::u16string &caption) override {
+    form_.DefineCaption(Controle::Lbl_Banco, caption);
+  }
+  void Progresso(float valor) override { form_.DefineValueProgresso(valor); }
+  void ComandoEnviado(const std::u16string &, int16_t) override {}  // the bar shows progress
+  void Fim(const std::u16string &mensagem, carga::Icone icone) override {
+    form_.MsgBox(mensagem,
+                 icone == carga::Icone::Informacao ? Icone::Informacao : Icone::Exclamacao);
+  }
+
+ private:
+  Form1 &form_;
+};
+
+Form1::Form1(form1::Toolkit &toolkit) : toolkit_(toolkit) {
+  toolkit_.Cria(form1::kControles);
+}
+
+std::span<const Controle> Form1::ControlesComTratador() {
+  static const std::vector<Controle> controles = [] {
+    std::vector<Controle> c;
+    for (const auto &e : Eventos()) c.push_back(e.controle);
+    return c;
+  }();
+  return controles;
+}
+
+bool Form1::Carrega() {
+  return ExecutaTratador([this] { Form_Load(); });
+}
+
+void Form1::Click(Controle controle) {
+  const auto &eventos = Eventos();
+  const auto e = std::find_if(eventos.begin(), eventos.end(),
+                              [controle](const Evento &e) { return e.controle == controle; });
+  if (e != eventos.end()) ExecutaTratador([&] { e->tratador(*this); });
+}
+
+void Form1::Descarrega() {
+  Form_Unload();
+}
+
+bool Form1::ExecutaTratador(const std::function<void()> &corpo) {
+  try {
+    corpo();
+    return true;
+  } catch (const std::exception &falha) {
+    // The one report of a failure that no handler catches; the window stays.
+    MsgBox(DeUtf8(falha.what()), Icone::Critico);
+    return false;
+  }
+}
+
+// ---- Event handlers ----
+
+void Form1::Form_Load() {
+  DefineCaption(Controle::Lbl_retorno, u"Porta Fechada");
+  for (const auto &codigo : CodigosBanco()) toolkit_.AddItemBanco(codigo);
+  MsgBox(
+      u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
+      u"Leiaute do CHEQUE!!!",
+      Icone::Informacao, u"Leiaute de Cheque");
+}
+
+void Form1::Form_Unload() {
+  // Closing the window must always work, also when the library cannot be loaded: this is the
+  // one handler that skips its failures.
+  try {
+    ecf::FechaPorta();
+  } catch (const std::exception &) {
+  }
+}
+
+void Form1::Cmd_Abre_Click() {
+  RetornoAbre = ecf::AbrePorta(PortaSerial, VelocidadeSerial);
+  if (RetornoAbre != 0) {
+    DefineCaption(Controle::Lbl_retorno, u"Erro Ao Abrir a Porta");
+    return;
+  }
+  PortaAberta = PortaSerial;
+  VelocidadeAberta = VelocidadeSerial;
+  DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
+  DefineEnabled(Controle::Opt_Parcial, true);
+  DefineEnabled(Controle::Opt_Total, true);
+  DefineEnabled(Controle::Cmd_Enviar, true);
+}
+
+void Form1::Cmd_Fecha_Click() {
+  ecf::FechaPorta();
+  DefineCaption(Controle::Lbl_retorno, u"Porta Fechada: ");
+  DefineEnabled(Controle::Opt_Parcial, false);
+  DefineEnabled(Controle::Opt_Total, false);
+  DefineEnabled(Controle::Cmd_Enviar, false);
+}
+
+void Form1::Cmd_Enviar_Click() {
+  DefineValueProgresso(0);
+  // CargaLeiaute, plus one line in the load log; a failure of the run is reported as any other.
+  auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
+    RelatoJanela relato(*this);
+    const registro::Resumo resumo = registro::CargaRegistrada(
+        relato, {carga::TipoDe(TipoCarga), banco, PortaAberta, VelocidadeAberta},
+        registro::OrigemJanela);
+    if (resumo.resultado.falha) std::rethrow_exception(resumo.resultado.falha);
+  };
+  if (toolkit_.LeValue(Controle::Opt_Total)) {
+    carga(u"Total", u"");
+  } else if (toolkit_.LeValue(Controle::Opt_Parcial)) {
+    const std::u16string banco = toolkit_.LeTextoBanco();
+    if (banco.empty())
+      MsgBox(u"Selecione um Banco!!!", Icone::Informacao);
+    else
+      carga(u"Parcial", banco);
+  } else {
+    MsgBox(u"Selecione um Tipo de Carga!!!", Icone::Exclamacao);
+  }
+}
+
+void Form1::Opt_Parcial_Click() {
+  DefineEnabled(Controle::Combo_Banco, true);
+  DefineValueProgresso(0);
+}
+
+void Form1::Opt_Total_Click() {
+  DefineEnabled(Controle::Combo_Banco, false);
+  DefineValueProgresso(0);
+}
+
+// ---- View operations ----
+
+void Form1::DefineCaption(Controle rotulo, const std::u16string &texto) {
+  toolkit_.DefineCaption(rotulo, texto);
+  toolkit_.Repinta();
+}
+
+void Form1::DefineEnabled(Controle controle, bool habilitado) {
+  toolkit_.DefineEnabled(controle, habilitado);
+}
+
+void Form1::DefineMaxProgresso(float maximo) {
+  if (!std::isfinite(maximo) || maximo < 0.0f)
+    throw std::out_of_range("Valor inválido para o máximo da barra de progresso: " +
+                            Numero(maximo));
+  maximo_ = maximo;
+  valor_ = std::min(valor_, maximo_);
+  toolkit_.DefineMaxBarra(maximo);
+  toolkit_.Repinta();
+}
+
+void Form1::DefineValueProgresso(float valor) {
+  if (!std::isfinite(valor) || valor < 0.0f || valor > maximo_)
+    throw std::out_of_range("Valor inválido para a barra de progresso: " + Numero(valor) +
+                            " (máximo " + Numero(maximo_) + ")");
+  valor_ = valor;
+  toolkit_.DefineValueBarra(valor);
+  toolkit_.Repinta();
+}
+
+void Form1::MsgBox(const std::u16string &texto, Icone icone,
+                   const std::optional<std::u16string> &titulo) {
+  toolkit_.MsgBox(texto, icone, titulo ? *titulo : std::u16string(form1::kTitulo));
+}
