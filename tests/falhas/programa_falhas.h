@@ -37,7 +37,7 @@ class Janela {
  public:
   // Runs Form_Load, closes its reminder, shows the window.
   bool Inicia() {
-    f_ = std::make_unique<Form1>();
+    f_ = std::make_unique<JanelaQt>();
     apoio::Captura captura;
     if (!f_->Carrega()) return false;
     if (captura.caixas().size() != 1) return false;
@@ -45,7 +45,7 @@ class Janela {
     return QTest::qWaitForWindowExposed(f_.get());
   }
 
-  Form1 &F() { return *f_; }
+  Form1 &F() { return f_->form(); }
 
   template <class T = QWidget>
   T *C(const char *nome) {
@@ -80,7 +80,7 @@ class Janela {
   }
 
  private:
-  std::unique_ptr<Form1> f_;
+  std::unique_ptr<JanelaQt> f_;
 };
 
 }  // namespace falhas
