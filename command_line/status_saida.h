@@ -11,7 +11,7 @@ enum Status : int {
   Concluida = carga::Concluida,                    // every command confirmed; --verifica: clean
   Falha = carga::Falha,                            // the file, the library, the open, the run
   Uso = 2,                                         // the command line was used wrongly
-  NaoConfirmados = carga::NaoConfirmados,          // --verifica: something to point out
+  NaoConfirmados = carga::NaoConfirmados,          // commands not confirmed; --verifica: findings
   BancoNaoEncontrado = carga::BancoNaoEncontrado,  // a partial load matched no line
 };
 
