@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "window/qt/icone.xpm"
+#include "icone.xpm"
 
 QIcon IconePrograma() {
   return QIcon(QPixmap(icone_xpm));
