@@ -31,7 +31,7 @@ class Form1 {
   // Unload: the window always closes.
   void Descarrega();
 
-  // The controls whose clicks have a handler, in no particular order.
+  // The controls whose clicks have a handler, in the order of the handler table.
   static std::span<const form1::Controle> ControlesComTratador();
 
   // Port settings, 0 until the operator chooses.
