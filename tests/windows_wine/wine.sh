@@ -1,7 +1,7 @@
 # Sourced by the Windows tests: a Wine prefix of their own, made fresh, and Com ports mapped to
 # devices. Needs Debian's wine64; every step that can hang is bounded.
 #
-#   . tests/windows/wine.sh
+#   . tests/windows_wine/wine.sh
 #   wine_cria_prefixo DIR          # a fresh 64-bit prefix in DIR (removed first if there)
 #   wine_usa_prefixo DIR           # the environment for running programs in it
 #   wine_mapeia_com 1 /dev/pts/3   # COM1 is that device (wineserver restarted)
