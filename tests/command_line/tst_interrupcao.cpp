@@ -6,9 +6,9 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 
-#include "tests/command_line/pasta_temporaria.h"
-#include "tests/command_line/processo.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/processo.h"
 #include "tests/support/simulador.h"
 
 namespace {
