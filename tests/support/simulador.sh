@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh and the shell tests: the simulated printer on a pseudo-terminal.
 #
 #   . tests/support/simulador.sh
@@ -23,6 +24,7 @@ simulador_inicia() {
     simulador_para "$SIMULADOR_PID"
     return 1
   fi
+  # shellcheck disable=SC2034 # read by the caller
   SIMULADOR_PTY=$linha
 }
 
