@@ -72,7 +72,7 @@ class LinhaComando : public ::testing::Test {
 };
 
 // One line of casos.tsv, which the Windows build's cases under Wine read too (its columns are
-// explained at its top).
+// explained at its top). Every case runs here, those marked "linux" among them.
 struct Caso {
   std::string nome;
   int status = 0;
@@ -116,12 +116,12 @@ std::vector<Caso> LeCasos() {
   for (std::string linha; std::getline(tabela, linha);) {
     if (linha.empty() || linha.front() == '#') continue;
     const auto c = Divide(linha, "\t");
-    if (c.size() < 8) throw std::runtime_error("casos.tsv: short line: " + linha);
+    if (c.size() < 9) throw std::runtime_error("casos.tsv: short line: " + linha);
     Caso caso{c[0], std::stoi(c[1]), Texto(c[2]), Lista(c[3]), Lista(c[4]),
               {},   Texto(c[6]),     c[7],        {}};
     if (c[5] != "-")
       for (const auto &n : Divide(c[5], ",")) caso.abertura.push_back(std::stoi(n));
-    for (size_t i = 8; i < c.size(); ++i) caso.args.push_back(Texto(c[i]));
+    for (size_t i = 9; i < c.size(); ++i) caso.args.push_back(Texto(c[i]));
     casos.push_back(std::move(caso));
   }
   return casos;

@@ -43,13 +43,17 @@ for chave, valor in json.loads(sys.argv[2]).items():
 PY
 }
 
-# caso NOME STATUS SAIDA ERRO QUADROS ABERTURA RESULTADOS PASTA ARGS...: one line of CASOS.
+# caso NOME STATUS SAIDA ERRO QUADROS ABERTURA RESULTADOS PASTA ONDE ARGS...: one line of CASOS.
 caso() {
   local nome=$1 status=$2 saida=$3 erro quadros abertura=$6 resultados leiaute_ou_nada=$8
+  if [ "$9" = linux ]; then
+    echo "not here: $nome (Linux alone: a bank text outside ASCII, see casos.tsv)"
+    return
+  fi
   erro=$(texto "$4")
   quadros=$(texto "$5")
   resultados=$(texto "$7")
-  shift 8
+  shift 9
   local args=() a
   for a in "$@"; do args+=("$(texto "$a")"); done
   local pasta=$base/$nome
