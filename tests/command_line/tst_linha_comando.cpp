@@ -437,3 +437,26 @@ TEST_F(LinhaComando, VerificaEmJson) {
 }
 
 }  // namespace
+
+// A result that cannot be written (a full disk behind standard output) is no success: the
+// load itself went through and is logged as it went, but the status says the caller never
+// got the answer.
+TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
+  const std::vector<std::vector<std::string>> pedidos = {
+      {"--total", "--porta", "1", "--velocidade", "9600"},
+      {"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+      {"--verifica"},
+  };
+  for (const auto &args : pedidos) {
+    std::string comando = "exec \"$0\"";
+    for (size_t i = 0; i < args.size(); ++i) comando += " \"$" + std::to_string(i + 1) + "\"";
+    comando += " >/dev/full";
+    std::vector<std::string> argv = {"-c", comando, LEIAUTE_CHEQUE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Saida s = Executa("/bin/sh", argv, Ambiente(), pasta_ / "trabalho");
+    EXPECT_EQ(s.status, 1) << args.back();
+    EXPECT_NE(s.erros.find("não pôde ser escrito"), std::string::npos) << s.erros;
+  }
+  for (const auto &linha : Registro()) EXPECT_EQ(nlohmann::json::parse(linha)["status"], 0);
+  EXPECT_EQ(Registro().size(), 2u);
+}
