@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
@@ -37,19 +38,7 @@ class LinhaComando : public ::testing::Test {
  protected:
   void SetUp() override { pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute); }
 
-  // The environment of a technician's shell with no display at all.
-  std::map<std::string, std::string> Ambiente() const {
-    std::map<std::string, std::string> a = {
-        {"PATH", "/usr/bin:/bin"},
-        {"HOME", pasta_ / "casa"},
-        {"XDG_STATE_HOME", pasta_ / "estado"},
-        {"LD_LIBRARY_PATH", FAKE_PASTA},
-        {"FAKE_QUORVEL_REGISTRO", pasta_ / "chamadas.txt"},
-    };
-    for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char *v = std::getenv(nome)) a[nome] = v;
-    return a;
-  }
+  std::map<std::string, std::string> Ambiente() const { return AmbienteDoTecnico(pasta_); }
   Saida Roda(const std::vector<std::string> &args,
              const std::map<std::string, std::string> &extra = {},
              const std::string &onde = "trabalho") const {
