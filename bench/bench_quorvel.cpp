@@ -1,14 +1,26 @@
 // Measures the stand-in and the command exchange against the simulated printer:
-//  1. a total load's worth of exchanges (500 lines of 65 bytes) with the simulator paced as a
-//     115200 bit/s line: measured time, the time the bytes need on such a line (frames and
-//     answers, 10 bits a byte) and their ratio (goal: at most 1.05);
-//  2. the median time of one exchange with the simulator unpaced (goal: well under 1 ms).
-// Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged.
+//  1. a total load's worth of exchanges (480 lines of 65 bytes, as much as one LEIAUTE.TXT
+//     holds) with the simulator paced as a 115200 bit/s line: measured time, the time the
+//     bytes need on such a line (frames and answers, 10 bits a byte) and their ratio (goal: at
+//     most 1.05);
+//  2. the whole command line on the same load, in the same run: leiaute-cheque --total from
+//     its start to its exit against the paced simulator, divided by the same line time (goal:
+//     at most 1.03 on a quiet machine), beside the exchange's ratio;
+//  3. the median time of one exchange with the simulator unpaced (goal: well under 1 ms).
+// Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged or
+// the command line does not end with status 0.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,18 +29,20 @@
 #include "quorvel/protocolo.h"
 #include "simulator/processo/simulador.h"
 
+extern char **environ;
+
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-constexpr int kLinhas = 500;
+constexpr int kLinhas = 480;  // 480 lines of 65 bytes and CR LF: 32,160 bytes
 constexpr size_t kTamanhoLinha = 65;
 constexpr int32_t kBaud = 115200;
 
-std::u16string Linha(int i) {
-  std::u16string l = u"000" + std::u16string(kTamanhoLinha - 3, u'X');
-  l[0] = static_cast<char16_t>(u'0' + i / 100 % 10);
-  l[1] = static_cast<char16_t>(u'0' + i / 10 % 10);
-  l[2] = static_cast<char16_t>(u'0' + i % 10);
+std::string Linha(int i) {
+  std::string l = "000" + std::string(kTamanhoLinha - 3, 'X');
+  l[0] = static_cast<char>('0' + i / 100 % 10);
+  l[1] = static_cast<char>('0' + i / 10 % 10);
+  l[2] = static_cast<char>('0' + i % 10);
   return l;
 }
 
@@ -37,6 +51,51 @@ double Cpu() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+}
+
+// Bytes on the line per exchange: the command frame and the "OK" acknowledgement.
+size_t BytesPorTroca() {
+  return quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size() +
+         quorvel::Monta(quorvel::kAceite, 0, "OK").size();
+}
+
+double TempoDeLinha() {
+  return kLinhas * BytesPorTroca() * 10.0 / kBaud;
+}
+
+// Runs `leiaute-cheque --total` in `pasta` against the simulator (QUORVEL_COM1 set by the
+// caller), its output and errors to files there; gives the seconds from the start of the
+// process to its end, or a negative value when it did not end with status 0.
+double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
+  std::vector<std::string> args = {LEIAUTE_CHEQUE,       "--total", "--porta", "1", "--velocidade",
+                                   std::to_string(kBaud)};
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, (pasta / "saida.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, (pasta / "erros.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The load log goes into the folder, never the user's own.
+  setenv("XDG_STATE_HOME", (pasta / "estado").c_str(), 1);
+  const std::filesystem::path antes = std::filesystem::current_path();
+  std::filesystem::current_path(pasta);
+  pid_t pid = -1;
+  const auto inicio = Relogio::now();
+  const int e = posix_spawn(&pid, LEIAUTE_CHEQUE, &acoes, nullptr, argv.data(), environ);
+  int status = -1;
+  if (e == 0) waitpid(pid, &status, 0);
+  const std::chrono::duration<double> medido = Relogio::now() - inicio;
+  posix_spawn_file_actions_destroy(&acoes);
+  std::filesystem::current_path(antes);
+  if (e != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    (void)std::fprintf(stderr, "leiaute-cheque: status %d; erros em %s\n",
+                       WIFEXITED(status) ? WEXITSTATUS(status) : -1, (pasta / "erros.txt").c_str());
+    return -1;
+  }
+  return medido.count();
 }
 
 bool Abre(Simulador &sim) {
@@ -51,10 +110,10 @@ bool Abre(Simulador &sim) {
 
 int main() {
   int falhas = 0;
+  double razaoTroca = 0;
   {
     Simulador sim({"--baud", std::to_string(kBaud)});
     if (!Abre(sim)) return 1;
-    // Bytes on the line per exchange: the command frame and the "OK" acknowledgement.
     const size_t quadro =
         quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size();
     const size_t resposta = quorvel::Monta(quorvel::kAceite, 0, "OK").size();
@@ -69,7 +128,8 @@ int main() {
     const std::chrono::duration<double> medido = Relogio::now() - inicio;
     const double cpu = (Cpu() - cpu0) / kLinhas;
     std::sort(tempos.begin(), tempos.end());
-    const double linha = kLinhas * (quadro + resposta) * 10.0 / kBaud;
+    const double linha = TempoDeLinha();
+    razaoTroca = medido.count() / linha;
     std::printf(
         "carga total: %d linhas de %zu bytes a %d bit/s (quadro %zu + resposta %zu bytes)\n",
         kLinhas, kTamanhoLinha, kBaud, quadro, resposta);
@@ -85,6 +145,37 @@ int main() {
         "  CPU deste processo por troca (troca + biblioteca + chamadas ao sistema): %.1f us\n",
         cpu);
     ecf::ECFCloseSerial();
+  }
+  {
+    // The same load through the whole program: start-up, library lookup, file, exchanges,
+    // progress, load log, exit.
+    std::string modelo = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
+    if (mkdtemp(modelo.data()) == nullptr) return 1;
+    const std::filesystem::path pasta = modelo;
+    {
+      std::ofstream leiaute(pasta / "LEIAUTE.TXT", std::ios::binary);
+      for (int i = 0; i < kLinhas; ++i) {
+        const std::u16string l = Linha(i);
+        leiaute << std::string(l.begin(), l.end()) << "\r\n";
+      }
+    }
+    Simulador sim({"--baud", std::to_string(kBaud)});
+    sim.UsaComoCom(1);
+    const double medido = CargaPelaLinhaDeComando(pasta);
+    const double linha = TempoDeLinha();
+    if (medido < 0) {
+      ++falhas;
+    } else {
+      std::printf("linha de comando (leiaute-cheque --total, do início ao fim do processo):\n");
+      std::printf(
+          "  medido %.3f s, tempo de linha %.3f s, razão %.4f (meta <= 1.03); "
+          "troca sozinha nesta execução: razão %.4f\n",
+          medido, linha, medido / linha, razaoTroca);
+      std::printf("  além da troca: %.1f ms no total, %.1f us por comando\n",
+                  (medido / linha - razaoTroca) * linha * 1e3,
+                  (medido / linha - razaoTroca) * linha * 1e6 / kLinhas);
+    }
+    std::filesystem::remove_all(pasta);
   }
   {
     Simulador sim;

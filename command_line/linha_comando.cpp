@@ -15,13 +15,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "command_line/verifica.h"
+#include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "loading/utf8.h"
 #include "printer_link/porta.h"
+#include "printer_link/texto.h"
 
 namespace {
 
@@ -150,11 +152,17 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")->type_name("N");
   app.add_option("--velocidade", o.velocidade, "9600, 19200, 38400, 57600 ou 115200")
       ->type_name("V");
-  app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
-      ->type_name("PASTA");
+  auto *pasta = app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
+                    ->type_name("PASTA");
   app.add_flag("--json", o.json, "Escreve no fim um objeto JSON em vez da mensagem");
 
   try {
+    // "--parcial --total" would take "--total" for the bank and open the port: a bank that
+    // begins with "-" is given joined to its option.
+    for (int i = 1; i + 1 < argc; ++i)
+      if (std::string_view(argv[i]) == "--parcial" && argv[i + 1][0] == '-')
+        throw ErroUso{"falta o BANCO de --parcial antes de " + std::string(argv[i + 1]) +
+                      " (um banco que começa com \"-\" é dado como --parcial=" + argv[i + 1] + ")"};
     app.parse(argc, argv);
     for (const auto &resto : app.remaining())
       throw ErroUso{(resto.rfind('-', 0) == 0 ? "opção desconhecida: " : "argumento inesperado: ") +
@@ -162,6 +170,10 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
     const int tipos = (o.total ? 1 : 0) + (o.parcial ? 1 : 0) + (o.verifica ? 1 : 0);
     if (tipos != 1) throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
+    if (pasta->count() > 0 && o.pasta.empty())
+      throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
+    if (o.verifica && (o.porta || o.velocidade))
+      throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
     if (!o.verifica) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
@@ -230,7 +242,7 @@ int ExecutaVerifica(bool json) {
   }
   for (const auto &a : achados)
     std::cout << NomeLeiaute << (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string())
-              << ": " << a.texto << '\n';
+              << ": " << Visivel(a.texto) << '\n';
   if (achados.empty()) std::cout << NomeLeiaute << ": nada a apontar\n";
   return Entregue(status);
 }
@@ -276,7 +288,7 @@ int ExecutaCarga(const Opcoes &o) {
   const bool resultado = resumo.status == Status::Concluida ||
                          resumo.status == Status::NaoConfirmados ||
                          resumo.status == Status::BancoNaoEncontrado;
-  if (!resultado) std::cerr << "leiaute-cheque: " << resumo.mensagem << '\n';
+  if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(resumo.mensagem) << '\n';
   if (o.json)
     std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
                                                  nlohmann::json::error_handler_t::replace)
@@ -293,19 +305,20 @@ int ExecutaLinhaComando(int argc, char **argv) {
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
 #ifdef _WIN32
-  // The folder's name is in the system's code page, as the arguments are; the path converts it
-  // to the wide form that _wchdir takes.
+  // The arguments reach the command line in UTF-8 (taken from the system's wide ones): the
+  // folder is entered by its wide name, whatever the code page.
   if (std::error_code erro; !o.pasta.empty()) {
-    std::filesystem::current_path(std::filesystem::path(o.pasta), erro);
+    std::filesystem::current_path(
+        std::filesystem::path(std::u8string(o.pasta.begin(), o.pasta.end())), erro);
     if (erro) {
-      std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
+      std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
                 << erro.message() << '\n';
       return Status::Falha;
     }
   }
 #else
   if (!o.pasta.empty() && chdir(o.pasta.c_str()) != 0) {
-    std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
+    std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
               << std::strerror(errno) << '\n';
     return Status::Falha;
   }

@@ -1,37 +1,64 @@
 #include "printer_link/ligacao.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 #include "quorvel.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 #endif
 
 namespace ecf {
 
 namespace {
 
+const std::string kSemBiblioteca = "Biblioteca de comunicação com o ECF não encontrada: ";
+
+// QUORVEL_DEBUG set (and not "0"), as the stand-in reads it for its own trace.
+bool Rastreando() {
+  const char *v = std::getenv("QUORVEL_DEBUG");
+  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
 #ifdef _WIN32
 using Modulo = HMODULE;
 
-// The loader's reason for the last failure, in the system's language, as UTF-8 (the texts of
-// the messages this code builds).
-std::string UltimoErro() {
-  const DWORD codigo = GetLastError();
+std::string Utf8(const std::wstring &texto) {
+  std::string utf8;
+  if (texto.empty()) return utf8;
+  const int tamanho = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                          nullptr, 0, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(tamanho));
+  WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), utf8.data(),
+                      tamanho, nullptr, nullptr);
+  return utf8;
+}
+
+// The system's text for `codigo`, in the system's language, as UTF-8 (the texts of the
+// messages this code builds).
+std::string MotivoSistema(DWORD codigo) {
   wchar_t *texto = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -41,28 +68,102 @@ std::string UltimoErro() {
   while (!motivo.empty() && (motivo.back() == L'\n' || motivo.back() == L'\r' ||
                              motivo.back() == L' ' || motivo.back() == L'.'))
     motivo.pop_back();
-  std::string utf8;
-  if (!motivo.empty()) {
-    const int tamanho = WideCharToMultiByte(
-        CP_UTF8, 0, motivo.data(), static_cast<int>(motivo.size()), nullptr, 0, nullptr, nullptr);
-    utf8.resize(static_cast<size_t>(tamanho));
-    WideCharToMultiByte(CP_UTF8, 0, motivo.data(), static_cast<int>(motivo.size()), utf8.data(),
-                        tamanho, nullptr, nullptr);
-  }
+  const std::string utf8 = Utf8(motivo);
   const std::string numero = "código " + std::to_string(codigo);
   return utf8.empty() ? numero : numero + ": " + utf8;
 }
 
-// The program's own folder and the system's, never the current directory (which the plain
-// LoadLibrary search includes).
-Modulo Abre(std::string &motivo) {
-  Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (m == nullptr) motivo = UltimoErro();
-  return m;
+std::string UltimoErro() {
+  return MotivoSistema(GetLastError());
 }
+
+// The full name of a file of this process's, or of the program itself when `m` is null.
+std::wstring NomeModulo(Modulo m) {
+  std::wstring nome(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(m, nome.data(), static_cast<DWORD>(nome.size()));
+    if (n == 0) return {};
+    if (n < nome.size()) {
+      nome.resize(n);
+      return nome;
+    }
+    nome.resize(nome.size() * 2);
+  }
+}
+
+// What to say when the loader finds a Quorvel.dll that is not a program file for this
+// process: almost always a library of the other bitness, since a 64-bit program loads only
+// 64-bit libraries and a 32-bit one only 32-bit libraries.
+std::string BitsErrados(const std::string &motivo) {
+  constexpr int kBits = sizeof(void *) * 8;
+  constexpr int kOutros = kBits == 64 ? 32 : 64;
+  // The folder the search tries first; named when the file is there.
+  std::wstring aoLado = NomeModulo(nullptr);
+  aoLado.erase(aoLado.find_last_of(L"\\/") + 1);
+  aoLado += L"Quorvel.dll";
+  const std::string nome = GetFileAttributesW(aoLado.c_str()) != INVALID_FILE_ATTRIBUTES
+                               ? Utf8(aoLado)
+                               : std::string("Quorvel.dll");
+  return "Não foi possível carregar a biblioteca de comunicação com o ECF " + nome +
+         ": não é uma biblioteca de " + std::to_string(kBits) + " bits, como este programa (" +
+         motivo + "). Um programa de " + std::to_string(kBits) +
+         " bits só carrega uma Quorvel.dll de " + std::to_string(kBits) +
+         " bits: para uma Quorvel.dll de " + std::to_string(kOutros) +
+         " bits, instale a versão de " + std::to_string(kOutros) +
+         " bits do leiaute-cheque; ou peça ao fabricante a Quorvel.dll de " +
+         std::to_string(kBits) + " bits.";
+}
+
+// The program's own folder and the system's, never the current directory (which the plain
+// LoadLibrary search includes). Throws with the loader's reason.
+Modulo Abre() {
+  Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (m != nullptr) return m;
+  const DWORD codigo = GetLastError();
+  if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(BitsErrados(MotivoSistema(codigo)));
+  throw std::runtime_error(kSemBiblioteca + "Quorvel.dll (" + MotivoSistema(codigo) + ")");
+}
+
+std::string Caminho(Modulo m) {
+  return Utf8(NomeModulo(m));
+}
+
 void *Simbolo(Modulo m, const char *nome) {
   return reinterpret_cast<void *>(GetProcAddress(m, nome));
 }
+
+// While it lives, standard output is standard error: for the process's handle (which a
+// library with a C runtime of its own binds its stdout to when it loads, and which WriteFile
+// callers ask for) and for the C runtime's descriptor 1 that the program shares with a library
+// built on the same runtime. Everything returns as it was at the end.
+class SaidaParaErros {
+ public:
+  SaidaParaErros() {
+    std::cout.flush();
+    std::fflush(stdout);  // the program's own pending output goes where it belongs
+    antes_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+    salva_ = _dup(1);
+    if (salva_ >= 0 && _dup2(2, 1) != 0) {
+      _close(salva_);
+      salva_ = -1;
+    }
+  }
+  ~SaidaParaErros() {
+    std::fflush(stdout);  // what the library left in the buffer goes to standard error too
+    if (salva_ >= 0) {
+      _dup2(salva_, 1);
+      _close(salva_);
+    }
+    SetStdHandle(STD_OUTPUT_HANDLE, antes_);
+  }
+  SaidaParaErros(const SaidaParaErros &) = delete;
+  SaidaParaErros &operator=(const SaidaParaErros &) = delete;
+
+ private:
+  HANDLE antes_;
+  int salva_ = -1;
+};
 #else
 using Modulo = void *;
 
@@ -71,10 +172,14 @@ std::string UltimoErro() {
   return e != nullptr ? e : "motivo desconhecido";
 }
 
-// The folders of an ld.so.conf file and of the files it includes, absolute entries only; the
-// loader's cache is not read, and an unreadable file adds nothing.
-void PastasConf(const std::string &arquivo, int profundidade, std::vector<std::string> &pastas) {
-  if (profundidade > 4) return;  // includes that loop back
+// Reads `arquivo` unless it was read already (told by device and inode, so that two names of
+// one file count once), and the files that it includes, depth first.
+void LeConf(const std::string &arquivo, std::set<std::pair<dev_t, ino_t>> &lidos,
+            std::vector<std::string> &pastas) {
+  struct stat st {};
+  // Only a regular file: a FIFO would block the open until some writer came.
+  if (stat(arquivo.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (!lidos.emplace(st.st_dev, st.st_ino).second) return;
   std::ifstream conf(arquivo);
   std::string linha;
   while (std::getline(conf, linha)) {
@@ -90,8 +195,7 @@ void PastasConf(const std::string &arquivo, int profundidade, std::vector<std::s
         padrao.insert(0, std::filesystem::path(arquivo).parent_path().string() + "/");
       glob_t achados{};
       if (glob(padrao.c_str(), 0, nullptr, &achados) == 0)
-        for (size_t i = 0; i < achados.gl_pathc; ++i)
-          PastasConf(achados.gl_pathv[i], profundidade + 1, pastas);
+        for (size_t i = 0; i < achados.gl_pathc; ++i) LeConf(achados.gl_pathv[i], lidos, pastas);
       globfree(&achados);
     } else if (linha.front() == '/') {
       pastas.push_back(linha);
@@ -120,8 +224,9 @@ std::vector<std::string> PastasBusca() {
   if (!erro)
     pastas.push_back(
         (programa.parent_path() / ".." / "lib" / "leiaute-cheque").lexically_normal().string());
-  // The system's folders: those of ld.so.conf, then the loader's own defaults.
-  PastasConf("/etc/ld.so.conf", 0, pastas);
+  // The system's folders: those of ld.so.conf (the loader's cache is not read), then the
+  // loader's own defaults.
+  for (auto &p : PastasLdSoConf("/etc/ld.so.conf")) pastas.push_back(std::move(p));
 #ifdef LEIAUTE_MULTIARCH
   pastas.emplace_back("/lib/" LEIAUTE_MULTIARCH);
   pastas.emplace_back("/usr/lib/" LEIAUTE_MULTIARCH);
@@ -137,23 +242,74 @@ std::vector<std::string> PastasBusca() {
   return unicas;
 }
 
-// The first folder holding the file whose library loads; a file that the loader rejects (of
-// another architecture, say) is passed over, as the loader itself would.
-Modulo Abre(std::string &motivo) {
+// While it lives, the process's standard output (descriptor 1, which the library's stdio and
+// any direct write of its reach) is its standard error; the program's own is kept on a saved
+// descriptor and put back at the end. Done around each call into the library rather than once
+// for good, so that the program's own writes need no special stream: the program runs the
+// library on its one thread, between its own writes. A thread that the library left running
+// and that prints between calls would still reach the program's standard output.
+class SaidaParaErros {
+ public:
+  SaidaParaErros() {
+    std::cout.flush();
+    std::fflush(stdout);  // the program's own pending output goes where it belongs
+    salva_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    // No standard output or no standard error: nothing to keep apart.
+    if (salva_ >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      close(salva_);
+      salva_ = -1;
+    }
+  }
+  ~SaidaParaErros() {
+    if (salva_ < 0) return;
+    std::fflush(stdout);  // what the library left in stdio's buffer goes to standard error too
+    // Only EINTR could make dup2 fail here, and a signal handler that interrupts it is not
+    // installed with SA_RESTART by the command line: retry.
+    while (dup2(salva_, STDOUT_FILENO) < 0 && errno == EINTR) {
+    }
+    close(salva_);
+  }
+  SaidaParaErros(const SaidaParaErros &) = delete;
+  SaidaParaErros &operator=(const SaidaParaErros &) = delete;
+
+ private:
+  int salva_ = -1;
+};
+
+// The library file's path in the search order: the first regular file of its name. A folder,
+// a FIFO (whose open would block the loader until a writer came) or a device of that name is
+// passed over. A file that the loader rejects stops the search: it is the library the
+// operator put there, and quietly loading another one would hide that it is broken.
+Modulo Abre(std::string &caminhoAberto) {
   const std::vector<std::string> pastas = PastasBusca();
-  std::string rejeitadas;
   for (const auto &pasta : pastas) {
     const std::string caminho = pasta + "/" + NomeBiblioteca();
     struct stat st {};
-    if (stat(caminho.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (Modulo m = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL); m != nullptr) return m;
-    rejeitadas += UltimoErro() + "; ";
+    if (stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    Modulo m = nullptr;
+    {
+      SaidaParaErros saida;  // its constructors may print
+      m = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (m == nullptr) {
+      std::string motivo = UltimoErro();
+      // dlerror names the file first; it is named once, at the front.
+      if (motivo.starts_with(caminho + ": ")) motivo.erase(0, caminho.size() + 2);
+      throw std::runtime_error(
+          "Não foi possível carregar a biblioteca de comunicação com o ECF " + caminho + " (" +
+          motivo + "). É a primeira " + NomeBiblioteca() +
+          " nas pastas de busca, e nenhuma outra é tentada: substitua-a por uma que funcione "
+          "neste sistema ou remova-a.");
+    }
+    caminhoAberto = caminho;
+    return m;
   }
   std::string lista;
   for (const auto &pasta : pastas) lista += (lista.empty() ? "" : ", ") + pasta;
-  motivo = rejeitadas + "pastas procuradas: " + lista;
-  return nullptr;
+  throw std::runtime_error(kSemBiblioteca + NomeBiblioteca() + " (pastas procuradas: " + lista +
+                           ")");
 }
+
 void *Simbolo(Modulo m, const char *nome) {
   dlerror();
   return dlsym(m, nome);
@@ -161,14 +317,22 @@ void *Simbolo(Modulo m, const char *nome) {
 #endif
 
 Modulo biblioteca = nullptr;
+std::string caminhoBiblioteca;
 
 Modulo Biblioteca() {
   if (biblioteca == nullptr) {
-    std::string motivo;
-    biblioteca = Abre(motivo);
-    if (biblioteca == nullptr)
-      throw std::runtime_error(std::string("Biblioteca de comunicação com o ECF não encontrada: ") +
-                               NomeBiblioteca() + " (" + motivo + ")");
+#ifdef _WIN32
+    {
+      SaidaParaErros saida;  // DllMain may print
+      biblioteca = Abre();
+    }
+    caminhoBiblioteca = Caminho(biblioteca);
+#else
+    biblioteca = Abre(caminhoBiblioteca);
+#endif
+    if (Rastreando())
+      (void)std::fprintf(stderr, "leiaute-cheque: biblioteca de comunicação com o ECF: %s\n",
+                         caminhoBiblioteca.c_str());
   }
   return biblioteca;
 }
@@ -204,30 +368,48 @@ const char *NomeBiblioteca() {
 #endif
 }
 
+std::string CaminhoBiblioteca() {
+  return caminhoBiblioteca;
+}
+
+#ifndef _WIN32
+std::vector<std::string> PastasLdSoConf(const std::string &arquivo) {
+  std::set<std::pair<dev_t, ino_t>> lidos;
+  std::vector<std::string> pastas;
+  LeConf(arquivo, lidos, pastas);
+  return pastas;
+}
+#endif
+
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo) {
   auto f = Funcao(abre, "ECFOpenSerial");
-  return f(porta, velocidade, p3, p4, p5, ParaTexto8(tipo).c_str());
+  const std::string t = ParaTexto8(tipo);
+  SaidaParaErros saida;
+  return f(porta, velocidade, p3, p4, p5, t.c_str());
 }
 
 int16_t ECFCloseSerial() {
-  return Funcao(fecha, "ECFCloseSerial")();
+  auto f = Funcao(fecha, "ECFCloseSerial");
+  SaidaParaErros saida;
+  return f();
 }
 
-int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo) {
+int16_t ECFWriteSerial(const std::string &quadro, int16_t tamanho, const std::u16string &tipo) {
   auto f = Funcao(escreve, "ECFWriteSerial");
-  return f(ParaTexto8(quadro).c_str(), tamanho, ParaTexto8(tipo).c_str());
+  const std::string t = ParaTexto8(tipo);
+  SaidaParaErros saida;
+  return f(quadro.c_str(), tamanho, t.c_str());
 }
 
-int16_t ECFReadSerial(std::u16string &resposta, int32_t tamanho, const std::u16string &tipo) {
+int16_t ECFReadSerial(std::string &resposta, int32_t tamanho, const std::u16string &tipo) {
   auto f = Funcao(le, "ECFReadSerial");
-  std::string bytes = ParaTexto8(resposta);
+  const std::string tipo8 = ParaTexto8(tipo);
   // Never lend the library fewer bytes than it is told it may write.
-  if (tamanho > 0 && bytes.size() < static_cast<size_t>(tamanho))
-    bytes.resize(static_cast<size_t>(tamanho), '\0');
-  const int16_t r = f(bytes.data(), tamanho, ParaTexto8(tipo).c_str());
-  resposta = DeTexto8(bytes);
-  return r;
+  if (tamanho > 0 && resposta.size() < static_cast<size_t>(tamanho))
+    resposta.resize(static_cast<size_t>(tamanho), '\0');
+  SaidaParaErros saida;
+  return f(resposta.data(), tamanho, tipo8.c_str());
 }
 
 }  // namespace ecf

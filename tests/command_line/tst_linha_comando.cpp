@@ -2,12 +2,15 @@
 // printer-link library (which records every call to a file, since it lives in the child).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "quorvel/escapa.h"
 #include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
@@ -60,8 +63,6 @@ class LinhaComando : public ::testing::Test {
   PastaTemporaria pasta_;
 };
 
-// One line of casos.tsv, which the Windows build's cases under Wine read too (its columns are
-// explained at its top). Every case runs here, those marked "linux" among them.
 struct Caso {
   std::string nome;
   int status = 0;
@@ -387,6 +388,20 @@ const CasoVerifica kVerificacoes[] = {
      3,
      {"LEIAUTE.TXT:1: tabulação dentro da linha", "LEIAUTE.TXT:2: LF sem CR dentro da linha"}},
     {"vazio", "", 3, {"LEIAUTE.TXT: está vazio"}},
+    // Lines as the load run's reader splits and trims them: a lone CR ends a line, spaces
+    // around the text are not part of it, a code is taken after the leading spaces.
+    {"cr_sozinho_e_espacos",
+     "  001 A  \r\r   01   \r\n001B\r\n   \r",
+     3,
+     {"LEIAUTE.TXT:2: linha em branco",
+      "LEIAUTE.TXT:3: linha com menos de três caracteres: "
+      "código de banco \"01\"",
+      "LEIAUTE.TXT:4: código de banco \"001\" repetido (primeira vez na linha 1)",
+      "LEIAUTE.TXT:5: linha em branco"}},
+    {"longa_entre_espacos",
+     "   002" + Repete('x', 32761) + "    \r\n" + "  003" + Repete('x', 32760) + "  ",
+     3,
+     {"LEIAUTE.TXT: tem ", "LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
 };
 
 class Verificacoes : public LinhaComando, public ::testing::WithParamInterface<CasoVerifica> {};
@@ -407,6 +422,45 @@ TEST_P(Verificacoes, AchadosEStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// A library that prints on standard output leaves the JSON whole: its text goes to standard
+// error.
+TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
+  const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+                       {{"LD_LIBRARY_PATH", FAKE_FALA_PASTA}});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  nlohmann::json j;
+  ASSERT_NO_THROW(j = nlohmann::json::parse(s.saida)) << s.saida;
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_NE(s.erros.find("fake (stdio): ECFWriteSerial"), std::string::npos) << s.erros;
+  EXPECT_NE(s.erros.find("fake (descritor 1): ECFReadSerial"), std::string::npos) << s.erros;
+}
+
+// A line of any length is counted, never held: a 100 MB file with no line end costs the
+// process no more memory at its peak than a file of one short line.
+TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
+  const auto picoDosFilhos = [] {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
+  };
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 A");
+  ASSERT_EQ(Roda({"--verifica"}).status, 0);
+  const long base = picoDosFilhos();
+
+  constexpr uintmax_t kTamanho = uintmax_t{100} * 1024 * 1024;
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001");
+  std::filesystem::resize_file(pasta_ / "trabalho/LEIAUTE.TXT", kTamanho);  // zero bytes
+  const Saida s = Roda({"--verifica"});
+  const long acima = picoDosFilhos() - base;
+  EXPECT_EQ(s.status, 3) << s.erros;
+  EXPECT_EQ(s.saida, "LEIAUTE.TXT: tem " + std::to_string(kTamanho) +
+                         " bytes, acima do limite de 32767: uma carga falha antes de enviar "
+                         "qualquer comando\nLEIAUTE.TXT:1: linha de " +
+                         std::to_string(kTamanho) +
+                         " caracteres, longa demais para um comando (máximo 32763)\n");
+  EXPECT_LT(acima, 4 * 1024) << "the check's peak rose by " << acima << " KiB";
+}
 
 TEST_F(LinhaComando, VerificaSemArquivo) {
   std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
@@ -448,4 +502,33 @@ TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
   }
   for (const auto &linha : Registro()) EXPECT_EQ(nlohmann::json::parse(linha)["status"], 0);
   EXPECT_EQ(Registro().size(), 2u);
+}
+
+// A bank that begins with "-", joined to its option, is a bank like any other.
+TEST_F(LinhaComando, BancoQueComecaComHifenJuntoDaOpcao) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 AAA\r\n-01 HIFEN\r\n");
+  const Saida s = Roda({"--parcial=-01", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Quadros(), std::vector<std::string>{"*38|-01 HIFEN"});
+}
+
+// A layout whose bank code holds terminal controls (ESC c resets a terminal, BEL rings it):
+// the progress lines and the findings show them escaped, never raw.
+TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT",
+                 "\x1b"
+                 "c1 RESET\r\n0\a1 SINO\r\n");
+  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600"});
+  const Saida verifica = Roda({"--verifica"});
+  EXPECT_EQ(carga.status, 0) << carga.erros;
+  EXPECT_NE(carga.erros.find("Banco \\x1bc1: confirmado"), std::string::npos) << carga.erros;
+  EXPECT_NE(carga.erros.find("Banco 0\\x071: confirmado"), std::string::npos) << carga.erros;
+  for (const Saida &s : {carga, verifica})
+    for (const std::string &texto : {s.saida, s.erros})
+      for (char c : std::string("\x1b\a"))
+        EXPECT_EQ(texto.find(c), std::string::npos) << "raw control byte in: " << texto;
+  // The printer still gets the layout's own bytes (the fake records them escaped).
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{quorvel::Escapa("*38|\x1b"
+                                                                 "c1 RESET"),
+                                                 quorvel::Escapa("*38|0\a1 SINO")}));
 }

@@ -1,8 +1,9 @@
-// Built three times: complete, without ECFReadSerial (FAKE_SEM_READ) and without
-// ECFWriteSerial (FAKE_SEM_WRITE).
+// Built four times: complete, without ECFReadSerial (FAKE_SEM_READ), without ECFWriteSerial
+// (FAKE_SEM_WRITE), and complete but talking on standard output (FAKE_FALA).
 #include "tests/fake_quorvel/fake_quorvel.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -10,10 +11,12 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "quorvel.h"
+#include "quorvel/escapa.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ void RegistraNoArquivo(const fake::Chamada &c) {
   std::string linha = c.funcao + '\t';
   for (size_t i = 0; i < c.numeros.size(); ++i)
     linha += (i > 0 ? "," : "") + std::to_string(c.numeros[i]);
-  linha += '\t' + fake::Escapa(c.bytes) + '\t' + c.tipo + '\n';
+  linha += '\t' + quorvel::Escapa(c.bytes) + '\t' + c.tipo + '\n';
 #ifdef _WIN32
   HANDLE h = CreateFileA(caminho, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -73,7 +76,29 @@ void RegistraNoArquivo(const fake::Chamada &c) {
   if (!inteira) std::abort();
 }
 
+// As some vendors' libraries do, the FAKE_FALA build prints on standard output when it loads
+// and at every call: through stdio's buffer, left unflushed, and straight to descriptor 1.
+void Fala([[maybe_unused]] const std::string &funcao) {
+#ifdef FAKE_FALA
+  std::printf("fake (stdio): %s\n", funcao.c_str());
+  const std::string direto = "fake (descritor 1): " + funcao + "\n";
+  // A test that asked for the talk must be able to see it.
+#ifdef _WIN32
+  if (_write(1, direto.data(), static_cast<unsigned>(direto.size())) !=
+      static_cast<int>(direto.size()))
+    std::abort();
+#else
+  if (write(1, direto.data(), direto.size()) != static_cast<ssize_t>(direto.size())) std::abort();
+#endif
+#endif
+}
+
+#ifdef FAKE_FALA
+const bool falouAoCarregar = (Fala("carregada"), true);
+#endif
+
 void Registra(fake::Chamada c) {
+  Fala(c.funcao);
   LeResultadosDoAmbiente();
   RegistraNoArquivo(c);
   estado.chamadas.push_back(std::move(c));

@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 #include "tests/support/simulador.h"
 #include "tests/window/apoio.h"
@@ -83,4 +88,45 @@ class Janela {
   std::unique_ptr<Form1> f_;
 };
 
+// Waits, at most `limite`, until this process has no thread but the calling one; false when
+// some other thread is still there at the end.
+//
+// Qt's threads are detached: QThread::wait() returns once a thread's work is over, before its
+// system thread has ended, and the last reference to the thread's data (QThreadData, allocated
+// in libQt6Core) is then the thread's own thread-local one, dropped only as it ends. QtTest's
+// watchdog is such a thread, and so are the global thread pool's, which the raster paint engine
+// starts to paint large areas (the progress bar, here). ~QApplication and the end of qExec wait
+// for them, but the process can reach exit while one of them is still ending; LeakSanitizer,
+// which checks at exit, does not scan a thread that has left its registry, and reported that
+// thread's data as "152 bytes in 1 object allocated from libQt6Core.so.6".
+inline bool EsperaSoEstaThread(std::chrono::milliseconds limite) {
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  for (;;) {
+    std::error_code erro;
+    const std::filesystem::directory_iterator tarefas("/proc/self/task", erro);
+    if (erro) return false;
+    if (std::distance(tarefas, std::filesystem::directory_iterator{}) <= 1) return true;
+    if (std::chrono::steady_clock::now() >= fim) return false;
+    // A thread ends within microseconds of being told to: look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 }  // namespace falhas
+
+// QTEST_MAIN's body, then the wait above, so that the leak check at exit finds every thread of
+// Qt's gone.
+#define FALHAS_MAIN(TestObject)                                                             \
+  int main(int argc, char *argv[]) {                                                        \
+    const int status = [&] {                                                                \
+      QTEST_MAIN_SETUP()                                                                    \
+      TestObject tc;                                                                        \
+      QTEST_SET_MAIN_SOURCE_PATH                                                            \
+      return QTest::qExec(&tc, argc, argv);                                                 \
+    }();                                                                                    \
+    if (!falhas::EsperaSoEstaThread(std::chrono::seconds(10))) {                            \
+      std::fputs("FAIL: threads of Qt still running 10 s after the tests ended\n", stderr); \
+      return 1;                                                                             \
+    }                                                                                       \
+    return status;                                                                          \
+  }

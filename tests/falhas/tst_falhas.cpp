@@ -281,5 +281,5 @@ void TstFalhas::dispositivoQueNaoServe() {
   QCOMPARE(Registro(sim), kQuadros);
 }
 
-QTEST_MAIN(TstFalhas)
+FALHAS_MAIN(TstFalhas)
 #include "tst_falhas.moc"

@@ -66,5 +66,5 @@ void TstFalhasBiblioteca::bibliotecaPostaDepoisDaFalha() {
   QCOMPARE(falhas::Registro(sim), falhas::kQuadros);
 }
 
-QTEST_MAIN(TstFalhasBiblioteca)
+FALHAS_MAIN(TstFalhasBiblioteca)
 #include "tst_falhas_biblioteca.moc"

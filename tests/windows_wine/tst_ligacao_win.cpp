@@ -1,11 +1,14 @@
-// The library lookup on Windows, under Wine. Built twice: once in a folder holding the fake
-// Quorvel.dll (Ligacao.*), once in a folder without one (SemBiblioteca.*). ctest runs both with
-// the current folder set to one that holds another build of the fake, without ECFWriteSerial:
-// the lookup must never take the one in the current folder.
+// The library lookup on Windows, under Wine. Built three times: once in a folder holding the
+// fake Quorvel.dll (Ligacao.*), once in a folder without one (SemBiblioteca.*), once in a folder
+// whose Quorvel.dll it makes one of the other bitness (BitsErrados.*). ctest runs the first two
+// with the current folder set to one that holds another build of the fake, without
+// ECFWriteSerial: the lookup must never take the one in the current folder.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -44,7 +47,7 @@ TEST(Ligacao, CarregaADaPastaDoProgramaENaoADaPastaAtual) {
   EXPECT_TRUE(std::filesystem::equivalent(ArquivoCarregado(), PastaDoPrograma() / "Quorvel.dll"))
       << ArquivoCarregado();
   // The build planted in the current folder has no ECFWriteSerial.
-  EXPECT_EQ(ecf::ECFWriteSerial(u"X", 1, u"serial"), 1);
+  EXPECT_EQ(ecf::ECFWriteSerial("X", 1, u"serial"), 1);
   EXPECT_EQ(ecf::ECFCloseSerial(), 0);
 
   const auto &chamadas = fake::Fake().chamadas;
@@ -56,9 +59,11 @@ TEST(Ligacao, CarregaADaPastaDoProgramaENaoADaPastaAtual) {
   EXPECT_EQ(chamadas[2].funcao, "ECFCloseSerial");
 }
 
-// The whole exchange through the DLL: the 8-bit bytes the library receives and hands back.
+// The whole exchange through the DLL: the line's code-page bytes reach the library as the file
+// holds them, and the answer's bytes come back as the library left them, whatever the system's
+// code page.
 TEST(Ligacao, ComandoERespostaEmBytesDaPaginaDeCodigo) {
-  EXPECT_EQ(EnviaComando(u"341 a\u00E7\u00E3o \u20AC"), 1);
+  EXPECT_EQ(EnviaComando("341 a\xE7\xE3o \x80"), 1);
   const auto escritas = fake::Fake().De("ECFWriteSerial");
   ASSERT_EQ(escritas.size(), 1u);
   EXPECT_EQ(escritas[0].bytes, "*38|341 a\xE7\xE3o \x80");
@@ -66,9 +71,9 @@ TEST(Ligacao, ComandoERespostaEmBytesDaPaginaDeCodigo) {
   EXPECT_TRUE(escritas[0].zeroDepois);
 
   fake::Fake().respostas.push_back("\xC7\x80");
-  std::u16string resposta = u"  ";
+  std::string resposta = "  ";
   EXPECT_EQ(ecf::ECFReadSerial(resposta, 2, u"serial"), 1);
-  EXPECT_EQ(resposta, u"\u00C7\u20AC");
+  EXPECT_EQ(resposta, "\xC7\x80");
 }
 
 TEST(SemBiblioteca, ADaPastaAtualNaoECarregadaEAFalhaDizOMotivoDoCarregador) {
@@ -90,6 +95,51 @@ TEST(SemBiblioteca, ADaPastaAtualNaoECarregadaEAFalhaDizOMotivoDoCarregador) {
       EXPECT_GT(texto.size(), texto.find("126: ") + 6) << texto;
     }
     EXPECT_FALSE(fake::Carregada());
+  }
+}
+
+// The fake beside the program, turned into a library of the other bitness: its header's machine
+// becomes i386 (for this 64-bit build; amd64 for a 32-bit one), which the loader checks first.
+void FazDaOutraArquitetura(const std::filesystem::path &dll) {
+  std::fstream f(dll, std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char deslocamento[4] = {};
+  f.seekg(0x3C);  // e_lfanew: where the PE header starts
+  f.read(reinterpret_cast<char *>(deslocamento), 4);
+  const uint32_t pe = deslocamento[0] | deslocamento[1] << 8 | deslocamento[2] << 16 |
+                      static_cast<uint32_t>(deslocamento[3]) << 24;
+  const uint16_t outra = sizeof(void *) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
+  f.seekp(pe + 4);  // after "PE\0\0": the machine
+  f.put(static_cast<char>(outra & 0xFF));
+  f.put(static_cast<char>(outra >> 8));
+  if (!f.flush()) throw std::runtime_error("cannot patch " + dll.string());
+}
+
+TEST(BitsErrados, AFalhaDizOsBitsDoProgramaEOQueFazer) {
+  const auto dll = PastaDoPrograma() / "Quorvel.dll";
+  ASSERT_TRUE(std::filesystem::exists(dll));
+  FazDaOutraArquitetura(dll);
+  const std::string bits = sizeof(void *) == 8 ? "64" : "32";
+  const std::string outros = sizeof(void *) == 8 ? "32" : "64";
+  for (int vez = 0; vez < 2; ++vez) {
+    try {
+      ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
+      FAIL() << "a Quorvel.dll of the other bitness was loaded";
+    } catch (const std::runtime_error &e) {
+      const std::string texto = e.what();
+      const auto u8 = dll.u8string();
+      EXPECT_EQ(texto.rfind("Não foi possível carregar a biblioteca de comunicação com o ECF " +
+                                std::string(u8.begin(), u8.end()) + ": não é uma biblioteca de " +
+                                bits + " bits, como este programa (código 193",
+                            0),
+                0u)
+          << texto;
+      EXPECT_NE(texto.find("para uma Quorvel.dll de " + outros + " bits, instale a versão de " +
+                           outros + " bits do leiaute-cheque"),
+                std::string::npos)
+          << texto;
+    }
+    EXPECT_FALSE(fake::Carregada());
+    EXPECT_EQ(ecf::CaminhoBiblioteca(), "");
   }
 }
 

@@ -9,5 +9,7 @@ struct Achado {
   std::string texto;  // UTF-8, Portuguese
 };
 
-// Reads the file with the load run's own reader. Throws when it cannot be read.
+// Reads the file as the load run's reader does, in bounded memory whatever its size or the
+// length of its lines (a line is never held: its length is counted). Throws when it cannot be
+// read.
 std::vector<Achado> VerificaLeiaute();

@@ -2,29 +2,51 @@
 //
 // The library file (libQuorvel.so; Quorvel.dll on Windows) is loaded at the first call of any
 // of them, never from the current directory: on Windows through the system's default search
-// without it; elsewhere from the first of these folders that holds it, by its absolute path:
-// the absolute entries of LD_LIBRARY_PATH in order, the program's private folder
-// (<program's folder>/../lib/leiaute-cheque), then the system's library folders. Each function
-// is resolved at its own first call and its address kept. A library or function that cannot be
-// found makes that call throw std::runtime_error naming the file (with the folders searched) or
-// the function, and the loader's reason; the next call tries again.
+// without it; elsewhere by its absolute path, from these folders in order: the absolute
+// entries of LD_LIBRARY_PATH, the program's private folder (<program's folder>/../lib/
+// leiaute-cheque), then the system's library folders. The first regular file of that name is
+// the library (folders, FIFOs and devices of that name are passed over): when the loader
+// rejects it (another architecture, a missing dependency, not a library), the call fails
+// naming its path and the loader's reason, and no later folder is tried, so that a broken
+// vendor library is never silently replaced by another one. Each function is resolved at its
+// own first call and its address kept. A library or function that cannot be found or loaded
+// makes that call throw std::runtime_error naming the file (with the folders searched) or the
+// function, and the loader's reason; the next call tries again.
+//
+// The library's standard output is the program's standard error: whatever it prints while it
+// loads or runs one of the four functions goes there, so that the program's own standard
+// output (--json) stays the program's.
+//
+// With QUORVEL_DEBUG set (and not "0"), loading the library writes its path to standard error.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ecf {
 
 // The file name looked up, without a folder.
 const char *NomeBiblioteca();
 
+// The absolute path of the library in use (UTF-8 on Windows); empty while none is loaded.
+std::string CaminhoBiblioteca();
+
+#ifndef _WIN32
+// The folders that an ld.so.conf file names, with those of the files that it includes, in
+// order, absolute entries only. Each file is read once, however often it is included (a file
+// that includes its own glob, say); a file that is not regular or cannot be read adds nothing.
+std::vector<std::string> PastasLdSoConf(const std::string &arquivo);
+#endif
+
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo);
 int16_t ECFCloseSerial();
-// `quadro` is handed over as 8-bit text ending in a zero byte; `tamanho` as given.
-int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo);
-// Lends `resposta` to the library as 8-bit bytes and, when the call returns, takes every byte
-// back into it; when the function cannot be called, throws and leaves `resposta` untouched.
-int16_t ECFReadSerial(std::u16string &resposta, int32_t tamanho, const std::u16string &tipo);
+// `quadro`'s bytes are handed over as they are, followed by a zero byte; `tamanho` as given.
+int16_t ECFWriteSerial(const std::string &quadro, int16_t tamanho, const std::u16string &tipo);
+// Lends `resposta`'s bytes to the library (never fewer than `tamanho`: it is lengthened with
+// zero bytes first) and leaves in it what the library wrote; when the function cannot be
+// called, throws and leaves `resposta` untouched.
+int16_t ECFReadSerial(std::string &resposta, int32_t tamanho, const std::u16string &tipo);
 
 }  // namespace ecf

@@ -34,9 +34,8 @@ class Simulador {
   // stand-in's ECFOpenSerial(porta, ...) opens it.
   void UsaComoCom(int porta) const;
 
-  // The record file: one line per frame the simulator accepted, bytes 0x20..0x7E other than
-  // backslash as themselves and every other byte as \xHH. Complete for every frame whose answer
-  // has been read.
+  // The record file: one line per frame the simulator accepted, escaped as quorvel::Escapa
+  // (quorvel/escapa.h) does. Complete for every frame whose answer has been read.
   std::string Registro() const;             // the whole file ("" before the first frame)
   std::vector<std::string> Linhas() const;  // its lines, without the '\n'
 

@@ -1,0 +1,299 @@
+// The library lookup under hostile folders: which file is the library, what a broken one
+// does, what a library's standard output reaches, and the system's ld.so.conf. Each test sets
+// LD_LIBRARY_PATH (read by the lookup at its first call) in its own process (ctest runs every
+// test in a process of its own), so each one starts with no library loaded.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "printer_link/ligacao.h"
+#include "tests/fake_quorvel/fake_quorvel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Pasta {
+ public:
+  Pasta() {
+    std::string modelo = (fs::temp_directory_path() / "busca-XXXXXX").string();
+    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    caminho_ = modelo;
+  }
+  ~Pasta() {
+    std::error_code e;
+    fs::remove_all(caminho_, e);
+  }
+  Pasta(const Pasta &) = delete;
+  Pasta &operator=(const Pasta &) = delete;
+
+  fs::path operator/(const std::string &nome) const { return caminho_ / nome; }
+  // Writes `bytes` to `nome` (folders on the way are created) and gives its path.
+  fs::path Escreve(const std::string &nome, const std::string &bytes) const {
+    const fs::path arquivo = caminho_ / nome;
+    fs::create_directories(arquivo.parent_path());
+    std::ofstream f(arquivo, std::ios::binary);
+    f << bytes;
+    if (!f.flush()) throw std::runtime_error("cannot write " + arquivo.string());
+    return arquivo;
+  }
+
+ private:
+  fs::path caminho_;
+};
+
+std::string Le(const fs::path &arquivo) {
+  std::ifstream f(arquivo, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Busca(const std::vector<fs::path> &pastas) {
+  std::string lista;
+  for (const auto &p : pastas) lista += (lista.empty() ? "" : ":") + p.string();
+  ASSERT_EQ(setenv("LD_LIBRARY_PATH", lista.c_str(), 1), 0);
+}
+
+const fs::path kCompleta = fs::path(FAKE_COMPLETA).parent_path();
+
+// ---- A broken library first in the search order --------------------------------------------
+
+struct CasoQuebrada {
+  const char *nome;
+  std::function<void(const fs::path &arquivo)> faz;  // makes the broken libQuorvel.so
+  const char *motivo;                                // a part of the loader's reason
+};
+
+void PrintTo(const CasoQuebrada &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+class Quebrada : public ::testing::TestWithParam<CasoQuebrada> {};
+
+TEST_P(Quebrada, FalhaNomeandoOCaminhoEOMotivoSemTentarAsPastasSeguintes) {
+  Pasta pasta;
+  const fs::path arquivo = pasta / "quebrada" / "libQuorvel.so";
+  fs::create_directories(arquivo.parent_path());
+  GetParam().faz(arquivo);
+  // A good library follows: it must not replace the broken one.
+  Busca({arquivo.parent_path(), kCompleta});
+
+  for (int vez = 0; vez < 2; ++vez) {  // a later call tries again, and fails the same way
+    SCOPED_TRACE(vez);
+    std::string mensagem;
+    try {
+      ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
+    } catch (const std::runtime_error &e) {
+      mensagem = e.what();
+    }
+    EXPECT_TRUE(
+        mensagem.starts_with("Não foi possível carregar a biblioteca de comunicação com o ECF " +
+                             arquivo.string() + " ("))
+        << mensagem;
+    EXPECT_NE(mensagem.find(GetParam().motivo), std::string::npos) << mensagem;
+    EXPECT_NE(mensagem.find("nenhuma outra é tentada"), std::string::npos) << mensagem;
+    EXPECT_FALSE(fake::Carregada()) << "a later folder's library was loaded";
+    EXPECT_EQ(ecf::CaminhoBiblioteca(), "");
+  }
+}
+
+// Makes a copy of the fake whose ELF header says 32-bit: a library of another architecture.
+void OutraArquitetura(const fs::path &arquivo) {
+  fs::copy_file(FAKE_COMPLETA, arquivo);
+  std::fstream f(arquivo, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(4);  // EI_CLASS
+  f.put(1);    // ELFCLASS32
+  if (!f.flush()) throw std::runtime_error("cannot patch " + arquivo.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Busca, Quebrada,
+    ::testing::Values(
+        CasoQuebrada{"outra_arquitetura", OutraArquitetura, "ELFCLASS32"},
+        CasoQuebrada{"nao_e_biblioteca",
+                     [](const fs::path &a) {
+                       std::ofstream(a) << "isto não é uma biblioteca, mas um texto qualquer "
+                                           "que ocupa mais que um cabeçalho ELF\n";
+                     },
+                     "ELF"},
+        CasoQuebrada{"vazio", [](const fs::path &a) { std::ofstream{a}; }, "too short"},
+        CasoQuebrada{"dependencia_ausente",
+                     [](const fs::path &a) { fs::copy_file(BIBLIOTECA_DEPENDENTE, a); },
+                     DEPENDENCIA_AUSENTE}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// ---- What is not a regular file is passed over ----------------------------------------------
+
+TEST(Busca, PastaDeMesmoNomeEPassada) {
+  Pasta pasta;
+  fs::create_directories(pasta / "pasta" / "libQuorvel.so");
+  Busca({pasta / "pasta", kCompleta});
+  EXPECT_EQ(ecf::ECFCloseSerial(), 0);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+}
+
+TEST(Busca, FifoEPassadoSemBloquear) {
+  Pasta pasta;
+  const fs::path fifo = pasta / "fifo" / "libQuorvel.so";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Busca({fifo.parent_path(), kCompleta});
+
+  // Opening the FIFO to read would wait for a writer: a watcher becomes that writer if the
+  // call has not returned within a generous bound, so that a fault fails here instead of
+  // hanging, and says so.
+  std::mutex m;
+  std::condition_variable cv;
+  bool terminou = false;
+  bool bloqueou = false;
+  std::thread vigia([&] {
+    std::unique_lock trava(m);
+    if (cv.wait_for(trava, std::chrono::seconds(20), [&] { return terminou; })) return;
+    bloqueou = true;
+    trava.unlock();
+    std::ofstream{fifo};  // unblocks the reader
+  });
+  int16_t r = 99;
+  std::string mensagem;
+  try {
+    r = ecf::ECFCloseSerial();
+  } catch (const std::runtime_error &e) {
+    mensagem = e.what();
+  }
+  {
+    std::lock_guard trava(m);
+    terminou = true;
+  }
+  cv.notify_one();
+  vigia.join();
+  EXPECT_FALSE(bloqueou) << "the lookup opened the FIFO";
+  EXPECT_EQ(mensagem, "");
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+}
+
+// ---- The library in use, named --------------------------------------------------------------
+
+// Runs `corpo` with descriptors 1 and 2 going to files, and gives what each received.
+struct Capturado {
+  std::string saida;
+  std::string erros;
+};
+
+Capturado Captura(const std::function<void()> &corpo) {
+  Pasta pasta;
+  const fs::path saida = pasta / "saida";
+  const fs::path erros = pasta / "erros";
+  std::cout.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int antesSaida = dup(1);
+  const int antesErros = dup(2);
+  FILE *s = std::fopen(saida.c_str(), "w");
+  FILE *e = std::fopen(erros.c_str(), "w");
+  dup2(fileno(s), 1);
+  dup2(fileno(e), 2);
+  std::fclose(s);
+  std::fclose(e);
+  corpo();
+  std::cout.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(antesSaida, 1);
+  dup2(antesErros, 2);
+  close(antesSaida);
+  close(antesErros);
+  return {Le(saida), Le(erros)};
+}
+
+TEST(Busca, CaminhoDaBibliotecaEmUsoENomeadoNoRastro) {
+  Busca({fs::path("/nao/existe"), kCompleta});
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), "");  // nothing loaded yet
+  ASSERT_EQ(setenv("QUORVEL_DEBUG", "1", 1), 0);
+  const Capturado c = Captura([] { EXPECT_EQ(ecf::ECFCloseSerial(), 0); });
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+  EXPECT_TRUE(fs::path(ecf::CaminhoBiblioteca()).is_absolute());
+  EXPECT_EQ(c.erros, "leiaute-cheque: biblioteca de comunicação com o ECF: " FAKE_COMPLETA "\n");
+  EXPECT_EQ(c.saida, "");
+}
+
+TEST(Busca, SemRastroNadaEEscrito) {
+  Busca({kCompleta});
+  ASSERT_EQ(unsetenv("QUORVEL_DEBUG"), 0);
+  const Capturado c = Captura([] { EXPECT_EQ(ecf::ECFCloseSerial(), 0); });
+  EXPECT_EQ(c.erros, "");
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+}
+
+// ---- A library that prints on standard output ------------------------------------------------
+
+TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
+  Busca({fs::path(FAKE_FALA).parent_path()});
+  const Capturado c = Captura([] {
+    std::cout << "programa 1\n";
+    EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
+    std::printf("programa 2\n");
+    EXPECT_EQ(ecf::ECFWriteSerial(u"*38|001", 7, u"Serial"), 7);
+    std::u16string resposta(16, u' ');
+    EXPECT_EQ(ecf::ECFReadSerial(resposta, 16, u"Serial"), 1);
+    std::cout << "programa 3\n";
+    EXPECT_EQ(ecf::ECFCloseSerial(), 0);
+    std::cout << "programa 4" << std::endl;
+  });
+  EXPECT_EQ(c.saida, "programa 1\nprograma 2\nprograma 3\nprograma 4\n");
+  for (const char *quando :
+       {"carregada", "ECFOpenSerial", "ECFWriteSerial", "ECFReadSerial", "ECFCloseSerial"}) {
+    EXPECT_NE(c.erros.find(std::string("fake (stdio): ") + quando + "\n"), std::string::npos)
+        << quando << " in:\n"
+        << c.erros;
+    EXPECT_NE(c.erros.find(std::string("fake (descritor 1): ") + quando + "\n"), std::string::npos)
+        << quando << " in:\n"
+        << c.erros;
+  }
+}
+
+// ---- ld.so.conf ------------------------------------------------------------------------------
+
+TEST(LdSoConf, CadaArquivoELidoUmaSoVez) {
+  // Twenty files that each include their own glob, as a careless package's might.
+  Pasta pasta;
+  const fs::path d = pasta / "ld.so.conf.d";
+  std::vector<std::string> esperadas = {"/primeira"};
+  for (int i = 0; i < 20; ++i) {
+    char nome[16];
+    std::snprintf(nome, sizeof nome, "%02d.conf", i);
+    const std::string folder = "/pasta/" + std::to_string(i);
+    pasta.Escreve("ld.so.conf.d/" + std::string(nome),
+                  folder + "\ninclude " + (d / "*.conf").string() + "\n  # comentário\n");
+    esperadas.push_back(folder);
+  }
+  esperadas.push_back("/ultima");
+  // Relative includes are taken from the file's own folder.
+  const fs::path conf =
+      pasta.Escreve("ld.so.conf", "/primeira\ninclude ld.so.conf.d/*.conf\n/ultima\n");
+  EXPECT_EQ(ecf::PastasLdSoConf(conf.string()), esperadas);
+}
+
+TEST(LdSoConf, InclusaoDeSiMesmoEDeUmFifoNaoBloqueiam) {
+  Pasta pasta;
+  ASSERT_EQ(mkfifo((pasta / "fifo.conf").c_str(), 0600), 0);
+  const fs::path conf = pasta.Escreve(
+      "ld.so.conf", "/a\ninclude " + (pasta / "ld.so.conf").string() + "\ninclude *.conf\n/b\n");
+  EXPECT_EQ(ecf::PastasLdSoConf(conf.string()), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(ecf::PastasLdSoConf((pasta / "nao_existe.conf").string()), std::vector<std::string>{});
+}
+
+}  // namespace
