@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "janela.h"
-#include "window/icone.h"
-#include "window/programa.h"
+#include "window/qt/icone.h"
+#include "window/qt/programa.h"
 
 namespace {
 

@@ -155,8 +155,7 @@ int main() {
     {
       std::ofstream leiaute(pasta / "LEIAUTE.TXT", std::ios::binary);
       for (int i = 0; i < kLinhas; ++i) {
-        const std::u16string l = Linha(i);
-        leiaute << std::string(l.begin(), l.end()) << "\r\n";
+        leiaute << Linha(i) << "\r\n";
       }
     }
     Simulador sim({"--baud", std::to_string(kBaud)});

@@ -14,9 +14,11 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "command_line/status_saida.h"
 #include "command_line/verifica.h"
 #include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-using registro::Status;
+using saida::Status;
 
 // The signal that asked the load to stop, 0 while none has.
 std::atomic<int> sinalRecebido{0};
@@ -82,9 +84,6 @@ bool SaidaDeErroETerminal() {
 }
 #endif
 
-constexpr int kPortas[] = {1, 2, 3, 4, 5};
-constexpr int kVelocidades[] = {9600, 19200, 38400, 57600, 115200};
-
 struct Opcoes {
   bool total = false;
   std::optional<std::string> parcial;
@@ -100,10 +99,9 @@ struct ErroUso {
   std::string texto;
 };
 
-template <size_t N>
-int32_t Escolha(const std::string &valor, const int (&lista)[N], const std::string &opcao,
+int32_t Escolha(const std::string &valor, std::span<const int32_t> lista, const std::string &opcao,
                 const std::string &permitidos) {
-  for (int v : lista)
+  for (int32_t v : lista)
     if (valor == std::to_string(v)) return v;
   throw ErroUso{"valor inválido para " + opcao + ": \"" + valor + "\" (use " + permitidos + ")"};
 }
@@ -177,8 +175,9 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
     if (!o.verifica) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
-      Escolha(*o.porta, kPortas, "--porta", "1 a 5");
-      Escolha(*o.velocidade, kVelocidades, "--velocidade", "9600, 19200, 38400, 57600 ou 115200");
+      Escolha(*o.porta, ecf::kPortas, "--porta", "1 a 5");
+      Escolha(*o.velocidade, ecf::kVelocidades, "--velocidade",
+              "9600, 19200, 38400, 57600 ou 115200");
     }
   } catch (const CLI::CallForHelp &) {
     std::cout << app.help();
@@ -249,32 +248,32 @@ int ExecutaVerifica(bool json) {
 
 int ExecutaCarga(const Opcoes &o) {
   registro::Pedido pedido;
-  pedido.tipo = o.total ? u"Total" : u"Parcial";
+  pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
   pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
-  pedido.porta = Escolha(*o.porta, kPortas, "--porta", "");
-  pedido.velocidade = Escolha(*o.velocidade, kVelocidades, "--velocidade", "");
+  pedido.porta = Escolha(*o.porta, ecf::kPortas, "--porta", "");
+  pedido.velocidade = Escolha(*o.velocidade, ecf::kVelocidades, "--velocidade", "");
 
-  registro::Resumo resumo;
-  resumo.pedido = pedido;
+  registro::Resumo resumo{pedido, {}, {}};
+  carga::Resultado &r = resumo.resultado;
   InstalaSinais();
-  VistaTerminal vista(std::cerr, SaidaDeErroETerminal(), sinalRecebido);
+  VistaTerminal vista(std::cerr, SaidaDeErroETerminal());
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
     if (retorno != 0) {
-      resumo.status = Status::Falha;
-      resumo.mensagem = "Erro Ao Abrir a Porta: Com " + std::to_string(pedido.porta) + " a " +
-                        std::to_string(pedido.velocidade) + " bit/s (ECFOpenSerial devolveu " +
-                        std::to_string(retorno) + ")";
+      r.status = Status::Falha;
+      r.mensagem = "Erro Ao Abrir a Porta: Com " + std::to_string(pedido.porta) + " a " +
+                   std::to_string(pedido.velocidade) + " bit/s (ECFOpenSerial devolveu " +
+                   std::to_string(retorno) + ")";
     } else {
       aberta = true;
-      registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando, resumo);
+      // A signal stops the run between two commands; the outcome says so.
+      resumo =
+          registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando, &sinalRecebido);
     }
-  } catch (const vista::Interrupcao &) {
-    // CargaRegistrada has worded it and set the status.
   } catch (const std::exception &falha) {
-    resumo.status = Status::Falha;
-    resumo.mensagem = falha.what();
+    r.status = Status::Falha;
+    r.mensagem = falha.what();
   }
   vista.TerminaLinha();
 
@@ -285,17 +284,16 @@ int ExecutaCarga(const Opcoes &o) {
     if (aberta) std::cerr << "leiaute-cheque: aviso: " << falha.what() << '\n';
   }
 
-  const bool resultado = resumo.status == Status::Concluida ||
-                         resumo.status == Status::NaoConfirmados ||
-                         resumo.status == Status::BancoNaoEncontrado;
-  if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(resumo.mensagem) << '\n';
+  const bool resultado = r.status == Status::Concluida || r.status == Status::NaoConfirmados ||
+                         r.status == Status::BancoNaoEncontrado;
+  if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
   if (o.json)
     std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
                                                  nlohmann::json::error_handler_t::replace)
               << '\n';
   else if (resultado)
-    std::cout << resumo.mensagem << '\n';
-  return Entregue(resumo.status);
+    std::cout << r.mensagem << '\n';
+  return Entregue(r.status);
 }
 
 }  // namespace

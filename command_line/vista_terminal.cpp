@@ -7,57 +7,27 @@
 #include "command_line/visivel.h"
 #include "printer_link/texto.h"
 
-void VistaTerminal::Verifica() const {
-  if (const int s = sinal_.load(); s != 0) throw vista::Interrupcao{s};
-}
-
-void VistaTerminal::DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) {
-  Verifica();
-  if (rotulo != vista::Rotulo::Lbl_Banco) return;
-  banco_ = texto;
-  Desenha();
-}
-
-void VistaTerminal::DefineEnabled(vista::Controle, bool) {
-  Verifica();
-}
-
-// The load run reads no control; the handlers that do have no place on the command line.
-bool VistaTerminal::LeValue(vista::Opcao) {
-  Verifica();
-  return false;
-}
-
-std::u16string VistaTerminal::LeTextoBanco() {
-  Verifica();
-  return {};
-}
-
-void VistaTerminal::AddItemBanco(const std::u16string &) {
-  Verifica();
-}
-
-void VistaTerminal::DefineMaxProgresso(float maximo) {
-  Verifica();
+void VistaTerminal::Inicio(int16_t, float maximo) {
   maximo_ = maximo;
   Desenha();
 }
 
-void VistaTerminal::DefineValueProgresso(float valor) {
-  Verifica();
+void VistaTerminal::Banco(const std::u16string &caption) {
+  banco_ = caption;
+  Desenha();
+}
+
+void VistaTerminal::Progresso(float valor) {
   valor_ = valor;
   Desenha();
 }
 
-void VistaTerminal::MsgBox(const std::u16string &, vista::Icone,
-                           const std::optional<std::u16string> &) {
-  // The text itself reaches the front end through the load's summary, which it prints last.
-  Verifica();
+void VistaTerminal::Fim(const std::u16string &, carga::Icone) {
+  // The text itself reaches the front end through the load's outcome, which it prints last.
   TerminaLinha();
 }
 
 void VistaTerminal::ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
-  Verifica();
   if (terminal_) return;  // the bar shows it
   progresso_ << (codigo.empty() ? std::string("Linha em branco") : "Banco " + Visivel(Utf8(codigo)))
              << ": "

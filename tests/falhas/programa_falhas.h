@@ -17,8 +17,8 @@
 
 #include "tests/support/simulador.h"
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
-#include "window/form1.h"
+#include "window/qt/barra_progresso.h"
+#include "window/qt/janela_qt.h"
 
 namespace falhas {
 
@@ -42,7 +42,7 @@ class Janela {
  public:
   // Runs Form_Load, closes its reminder, shows the window.
   bool Inicia() {
-    f_ = std::make_unique<Form1>();
+    f_ = std::make_unique<JanelaQt>();
     apoio::Captura captura;
     if (!f_->Carrega()) return false;
     if (captura.caixas().size() != 1) return false;
@@ -50,7 +50,7 @@ class Janela {
     return QTest::qWaitForWindowExposed(f_.get());
   }
 
-  Form1 &F() { return *f_; }
+  Form1 &F() { return f_->form(); }
 
   template <class T = QWidget>
   T *C(const char *nome) {
@@ -85,7 +85,7 @@ class Janela {
   }
 
  private:
-  std::unique_ptr<Form1> f_;
+  std::unique_ptr<JanelaQt> f_;
 };
 
 // Waits, at most `limite`, until this process has no thread but the calling one; false when

@@ -12,7 +12,7 @@
 
 #include "quorvel.h"
 #include "tests/falhas/programa_falhas.h"
-#include "window/programa.h"
+#include "window/qt/programa.h"
 
 using apoio::Caixa;
 using falhas::kConcluida;

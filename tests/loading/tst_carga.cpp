@@ -1,13 +1,16 @@
-// The load run against the recording view and the fake printer-link library, found by the
-// program's own lookup. Every view operation is marked with the number of library calls made
-// before it, so the sequences below also place each command among the view's operations: with
-// the fake's default answer one command is two calls, a write and a read.
+// The load run against the recording of its reports and the fake printer-link library, found
+// by the program's own lookup. Every report is marked with the number of library calls made
+// before it, so the sequences below also place each command among the reports: with the fake's
+// default answer (read 1) one command is two calls, a write and a read.
 #include "loading/carga.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,21 +24,30 @@
 
 namespace {
 
+using carga::Icone;
 using teste::Caption;
+using teste::Comando;
+using teste::Inicio;
 using teste::LinhaDe;
-using teste::Max;
 using teste::Msg;
 using teste::Operacao;
 using teste::PastaLeiaute;
 using teste::Value;
-using vista::Icone;
-using vista::Rotulo;
 
 const std::u16string kConcluida = u"Alteração Concluída !!!";
 const std::u16string kNaoEncontrado = u"Banco não encontrado no LEIAUTE.TXT!!!";
 
 Operacao Banco(const std::u16string &texto, int64_t marca) {
-  return Caption(Rotulo::Lbl_Banco, u"Alteração do Banco: " + texto, marca);
+  return Caption("Lbl_Banco", u"Alteração do Banco: " + texto, marca);
+}
+
+// The run with the type as the window passes it ("Total", or any other text for a partial
+// load); a failure that ended it is thrown again, as the front ends report it.
+carga::Resultado Carrega(carga::Andamento &andamento, const std::u16string &tipo,
+                         const std::u16string &banco) {
+  carga::Resultado r = carga::CargaLeiaute(andamento, carga::TipoDe(tipo), banco);
+  if (r.falha) std::rethrow_exception(r.falha);
+  return r;
 }
 
 class Carga : public ::testing::Test {
@@ -57,7 +69,7 @@ class Carga : public ::testing::Test {
 
   PastaLeiaute pasta;
   fake::Estado &ecf = fake::Fake();
-  teste::VistaGravadora vista;
+  teste::AndamentoGravado vista;
 };
 
 struct CasoCarga {
@@ -79,7 +91,7 @@ class Sequencia : public Carga, public ::testing::WithParamInterface<CasoCarga> 
 TEST_P(Sequencia, OperacoesEComandosEmOrdem) {
   const CasoCarga &caso = GetParam();
   PastaLeiaute::Escreve(caso.bytes);
-  CargaLeiaute(vista, caso.tipo, caso.banco);
+  Carrega(vista, caso.tipo, caso.banco);
   EXPECT_EQ(vista.operacoes, caso.operacoes);
   EXPECT_EQ(Quadros(), caso.quadros);
 }
@@ -102,41 +114,39 @@ const std::vector<CasoCarga> kTotais = {
      k200,
      u"Total",
      u"",
-     {Max(200, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(130, 4),
-      Banco(u"003", 4), Value(195, 6), Banco(u"004", 6), Value(200, 8),
-      Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
+     {Inicio(200, 0), Banco(u"001", 0), Comando(u"001", 1, 2), Value(65, 2), Banco(u"002", 2),
+      Comando(u"002", 1, 4), Value(130, 4), Banco(u"003", 4), Comando(u"003", 1, 6), Value(195, 6),
+      Banco(u"004", 6), Comando(u"004", 1, 8), Value(200, 8),
+      Msg(kConcluida, Icone::Informacao, 8)},
      {"*38|" + LinhaDe("001", 48), "*38|" + LinhaDe("002", 48), "*38|" + LinhaDe("003", 48),
       "*38|" + LinhaDe("004", 48)}},
     {"cem_bytes_tres_linhas",
      k100,
      u"Total",
      u"",
-     {Max(100, 0), Banco(u"001", 0), Value(65, 2), Banco(u"002", 2), Value(100, 4),
-      Banco(u"003", 4), Value(100, 6), Msg(kConcluida, Icone::Informacao, std::nullopt, 6)},
+     {Inicio(100, 0), Banco(u"001", 0), Comando(u"001", 1, 2), Value(65, 2), Banco(u"002", 2),
+      Comando(u"002", 1, 4), Value(100, 4), Banco(u"003", 4), Comando(u"003", 1, 6), Value(100, 6),
+      Msg(kConcluida, Icone::Informacao, 6)},
      {"*38|" + LinhaDe("001", 31), "*38|" + LinhaDe("002", 31), "*38|" + LinhaDe("003", 34)}},
     // Blank lines are sent too, as empty layouts; spaces reach neither label nor printer.
     {"linhas_aparadas_vazias_e_curtas",
      kMisto,
      u"Total",
      u"",
-     {Max(21, 0), Banco(u"001", 0), Value(21, 2), Banco(u"", 2), Value(21, 4), Banco(u"7", 4),
-      Value(21, 6), Banco(u"\t12", 6), Value(21, 8),
-      Msg(kConcluida, Icone::Informacao, std::nullopt, 8)},
+     {Inicio(21, 0), Banco(u"001", 0), Comando(u"001", 1, 2), Value(21, 2), Banco(u"", 2),
+      Comando(u"", 1, 4), Value(21, 4), Banco(u"7", 4), Comando(u"7", 1, 6), Value(21, 6),
+      Banco(u"\t12", 6), Comando(u"\t12", 1, 8), Value(21, 8),
+      Msg(kConcluida, Icone::Informacao, 8)},
      {"*38|001 A", "*38|", "*38|7", "*38|\t12 B"}},
     {"bytes_altos",
      kAlto,
      u"Total",
      u"",
-     {Max(17, 0), Banco(u"Çç€", 0), Value(17, 2),
-      Msg(kConcluida, Icone::Informacao, std::nullopt, 2)},
+     {Inicio(17, 0), Banco(u"Çç€", 0), Comando(u"Çç€", 1, 2), Value(17, 2),
+      Msg(kConcluida, Icone::Informacao, 2)},
      {"*38|\xC7\xE7\x80 \xA0"
       "Altera\xE7\xE3o\x81"}},
-    {"arquivo_vazio",
-     "",
-     u"Total",
-     u"",
-     {Max(0, 0), Msg(kConcluida, Icone::Informacao, std::nullopt, 0)},
-     {}},
+    {"arquivo_vazio", "", u"Total", u"", {Inicio(0, 0), Msg(kConcluida, Icone::Informacao, 0)}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Total, Sequencia, ::testing::ValuesIn(kTotais),
@@ -152,12 +162,16 @@ std::string Mil() {
 }
 
 std::vector<Operacao> Achou(const std::u16string &banco, float n, float quarto, float terco) {
-  return {Max(n, 0),       Value(quarto, 0), Banco(banco, 0),
-          Value(terco, 0), Value(n, 2),      Msg(kConcluida, Icone::Informacao, std::nullopt, 2)};
+  return {Inicio(static_cast<int16_t>(n), 0),
+          Value(quarto, 0),
+          Banco(banco, 0),
+          Value(terco, 0),
+          Comando(banco.substr(0, 3), 1, 2),
+          Value(n, 2),
+          Msg(kConcluida, Icone::Informacao, 2)};
 }
 
-const std::vector<Operacao> kNenhum = {Max(1000, 0),
-                                       Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)};
+const std::vector<Operacao> kNenhum = {Inicio(1000, 0), Msg(kNaoEncontrado, Icone::Exclamacao, 0)};
 
 // Partial loads of the 1,000-byte file: the type and bank chosen, and the one frame sent ("" when
 // no line matches). A match shows the bar at a quarter and a third of the file, the bank, the
@@ -206,7 +220,7 @@ std::vector<CasoCarga> Parciais() {
                    "",
                    u"Parcial",
                    u"001",
-                   {Max(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, std::nullopt, 0)},
+                   {Inicio(0, 0), Msg(kNaoEncontrado, Icone::Exclamacao, 0)},
                    {}});
   return casos;
 }
@@ -224,6 +238,8 @@ struct CasoFim {
   size_t comandos;
   std::u16string mensagem;
   Icone icone;
+  int status;  // the outcome's, decided once by the run
+  bool achouBanco = false;
 };
 
 void PrintTo(const CasoFim &caso, std::ostream *os) {
@@ -239,9 +255,26 @@ TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
   ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
   vista.marcador = nullptr;
 
-  CargaLeiaute(vista, caso.tipo, caso.banco);
+  const carga::Resultado r = Carrega(vista, caso.tipo, caso.banco);
 
   EXPECT_EQ(Quadros().size(), caso.comandos) << "the run goes on to the end";
+  EXPECT_EQ(r.status, caso.status);
+  EXPECT_EQ(r.mensagem, teste::Utf8(caso.mensagem));
+  EXPECT_EQ(r.achouBanco, caso.achouBanco);
+  EXPECT_TRUE(r.leuArquivo);
+  EXPECT_FALSE(r.falha);
+  // What the outcome lists is what was reported, command by command.
+  std::vector<Operacao> relatados;
+  for (const auto &op : vista.operacoes)
+    if (op.tipo == teste::Tipo::Comando) relatados.push_back(op);
+  ASSERT_EQ(r.comandos.size(), caso.comandos);
+  ASSERT_EQ(relatados.size(), caso.comandos);
+  int naoConfirmados = 0;
+  for (size_t i = 0; i < r.comandos.size(); ++i) {
+    EXPECT_EQ(Comando(r.comandos[i].codigo, r.comandos[i].resultado), relatados[i]);
+    naoConfirmados += r.comandos[i].resultado > 0 ? 0 : 1;
+  }
+  EXPECT_EQ(r.naoConfirmados, naoConfirmados);
   ASSERT_FALSE(vista.operacoes.empty());
   EXPECT_EQ(vista.operacoes.back(), Msg(caso.mensagem, caso.icone));
   EXPECT_EQ(std::count_if(vista.operacoes.begin(), vista.operacoes.end(),
@@ -263,7 +296,17 @@ std::vector<int16_t> Junta(std::vector<int16_t> a, const std::vector<int16_t> &b
 }
 
 const std::vector<CasoFim> kFins = {
-    {"todos_confirmados", Linhas(3), u"Total", u"", {}, {}, 3, kConcluida, Icone::Informacao},
+    {"todos_confirmados",
+     Linhas(3),
+     u"Total",
+     u"",
+     {},
+     {},
+     3,
+     kConcluida,
+     Icone::Informacao,
+     carga::Concluida,
+     false},
     // The first command never answered (eleven zeros), the second refused.
     {"dois_de_tres",
      Linhas(3),
@@ -273,7 +316,9 @@ const std::vector<CasoFim> kFins = {
      Junta(kOnzeZeros, {-1}),
      3,
      u"O ECF não confirmou 2 de 3 comandos!!!",
-     Icone::Exclamacao},
+     Icone::Exclamacao,
+     carga::NaoConfirmados,
+     false},
     {"dez_de_doze",
      Linhas(12),
      u"Total",
@@ -282,7 +327,9 @@ const std::vector<CasoFim> kFins = {
      std::vector<int16_t>(10, -4),
      12,
      u"O ECF não confirmou 10 de 12 comandos!!!",
-     Icone::Exclamacao},
+     Icone::Exclamacao,
+     carga::NaoConfirmados,
+     false},
     // Only the last read counts: a failed write answered by the printer is confirmed...
     {"escrita_negativa_leitura_positiva",
      Linhas(1),
@@ -292,7 +339,9 @@ const std::vector<CasoFim> kFins = {
      {1},
      1,
      kConcluida,
-     Icone::Informacao},
+     Icone::Informacao,
+     carga::Concluida,
+     false},
     {"confirmado_na_terceira_leitura",
      Linhas(1),
      u"Total",
@@ -301,7 +350,9 @@ const std::vector<CasoFim> kFins = {
      {0, 0, 3},
      1,
      kConcluida,
-     Icone::Informacao},
+     Icone::Informacao,
+     carga::Concluida,
+     false},
     // ...and a written command that the printer never answered is not.
     {"escrita_positiva_sem_resposta",
      Linhas(1),
@@ -311,7 +362,9 @@ const std::vector<CasoFim> kFins = {
      kOnzeZeros,
      1,
      u"O ECF não confirmou 1 de 1 comandos!!!",
-     Icone::Exclamacao},
+     Icone::Exclamacao,
+     carga::NaoConfirmados,
+     false},
     {"parcial_recusado",
      Linhas(3),
      u"Parcial",
@@ -320,8 +373,20 @@ const std::vector<CasoFim> kFins = {
      {-2},
      1,
      u"O ECF não confirmou 1 de 1 comandos!!!",
-     Icone::Exclamacao},
-    {"parcial_confirmado", Linhas(3), u"Parcial", u"001", {}, {}, 1, kConcluida, Icone::Informacao},
+     Icone::Exclamacao,
+     carga::NaoConfirmados,
+     true},
+    {"parcial_confirmado",
+     Linhas(3),
+     u"Parcial",
+     u"001",
+     {},
+     {},
+     1,
+     kConcluida,
+     Icone::Informacao,
+     carga::Concluida,
+     true},
     {"parcial_sem_banco",
      Linhas(3),
      u"Parcial",
@@ -330,9 +395,31 @@ const std::vector<CasoFim> kFins = {
      {},
      0,
      kNaoEncontrado,
-     Icone::Exclamacao},
-    {"total_vazio", "", u"Total", u"", {}, {}, 0, kConcluida, Icone::Informacao},
-    {"parcial_vazio", "", u"Parcial", u"001", {}, {}, 0, kNaoEncontrado, Icone::Exclamacao},
+     Icone::Exclamacao,
+     carga::BancoNaoEncontrado,
+     false},
+    {"total_vazio",
+     "",
+     u"Total",
+     u"",
+     {},
+     {},
+     0,
+     kConcluida,
+     Icone::Informacao,
+     carga::Concluida,
+     false},
+    {"parcial_vazio",
+     "",
+     u"Parcial",
+     u"001",
+     {},
+     {},
+     0,
+     kNaoEncontrado,
+     Icone::Exclamacao,
+     carga::BancoNaoEncontrado,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mensagens, Fim, ::testing::ValuesIn(kFins),
@@ -346,13 +433,14 @@ TEST_F(Carga, ArquivoNoLimiteCarrega) {
   ASSERT_EQ(bytes.size(), 32767u);
   PastaLeiaute::Escreve(bytes);
 
-  CargaLeiaute(vista, u"Total", u"");
+  Carrega(vista, u"Total", u"");
 
   EXPECT_EQ(Quadros().size(), 505u);
   ASSERT_GE(vista.operacoes.size(), 3u);
-  EXPECT_EQ(vista.operacoes.front(), Max(32767, 0));
+  EXPECT_EQ(vista.operacoes.front(), Inicio(32767, 0));
   const auto n = vista.operacoes.size();
-  EXPECT_EQ(vista.operacoes[n - 4], Value(32760, 1008));
+  EXPECT_EQ(vista.operacoes[n - 5], Value(32760, 1008));
+  EXPECT_EQ(vista.operacoes[n - 3], Comando(u"505", 1, 1010));
   EXPECT_EQ(vista.operacoes[n - 2], Value(32767, 1010));
 }
 
@@ -377,7 +465,7 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
     caso.prepara();
     for (const auto &tipo : {u"Total", u"Parcial"}) {
       try {
-        CargaLeiaute(vista, tipo, u"001");
+        Carrega(vista, tipo, u"001");
         ADD_FAILURE() << "no failure";
       } catch (const std::runtime_error &e) {
         EXPECT_TRUE(std::string(e.what()).starts_with(caso.tipo)) << e.what();
@@ -390,11 +478,11 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
 
 // A file that grows once its length has been taken (when Max is set): the run never sends a
 // byte past the first 32,767, and ends with the overflow once it reads past them.
-class VistaQueAumentaOArquivo : public teste::VistaGravadora {
+class VistaQueAumentaOArquivo : public teste::AndamentoGravado {
  public:
   std::string acrescimo;
-  void DefineMaxProgresso(float maximo) override {
-    VistaGravadora::DefineMaxProgresso(maximo);
+  void Inicio(int16_t tamanho, float maximo) override {
+    AndamentoGravado::Inicio(tamanho, maximo);
     std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::app);
     f.write(acrescimo.data(), static_cast<std::streamsize>(acrescimo.size()));
     if (!f) throw std::logic_error("cannot grow LEIAUTE.TXT");
@@ -426,7 +514,7 @@ TEST_F(Carga, ArquivoQueCresceDuranteACargaParaNoLimite) {
     VistaQueAumentaOArquivo cresce;
     cresce.acrescimo = linhas + "999 ALEM\r\n";
     try {
-      CargaLeiaute(cresce, caso.tipo, caso.banco);
+      Carrega(cresce, caso.tipo, caso.banco);
       ADD_FAILURE() << "no overflow";
     } catch (const std::overflow_error &e) {
       const std::string quantos = caso.comandos == 1
@@ -470,10 +558,10 @@ TEST_F(Fechamento, FechaAntesDaMensagemNasDuasSaidasDoLaco) {
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     vista.operacoes.clear();
-    CargaLeiaute(vista, caso.tipo, caso.banco);
+    Carrega(vista, caso.tipo, caso.banco);
     ASSERT_GE(vista.operacoes.size(), 2u);
-    EXPECT_EQ(vista.operacoes.front().tipo, teste::Tipo::Max);
-    EXPECT_EQ(vista.operacoes.front().marca, 0) << "opened after Max";
+    EXPECT_EQ(vista.operacoes.front().tipo, teste::Tipo::Inicio);
+    EXPECT_EQ(vista.operacoes.front().marca, 0) << "opened after the start";
     for (size_t i = 1; i + 1 < vista.operacoes.size(); ++i)
       EXPECT_EQ(vista.operacoes[i].marca, 1) << "open while the lines are handled";
     EXPECT_EQ(vista.operacoes.back().tipo, teste::Tipo::MsgBox);
@@ -482,10 +570,10 @@ TEST_F(Fechamento, FechaAntesDaMensagemNasDuasSaidasDoLaco) {
 }
 
 // A bar that refuses a value: the failure leaves the run, which closes its file on the way.
-class VistaQueRecusa : public teste::VistaGravadora {
+class VistaQueRecusa : public teste::AndamentoGravado {
  public:
-  void DefineValueProgresso(float valor) override {
-    VistaGravadora::DefineValueProgresso(valor);
+  void Progresso(float valor) override {
+    AndamentoGravado::Progresso(valor);
     if (valor > 0) throw std::runtime_error("valor recusado");
   }
 };
@@ -502,7 +590,7 @@ TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
     ecf.Reinicia();
     VistaQueRecusa recusa;
     recusa.marcador = vista.marcador;
-    EXPECT_THROW(CargaLeiaute(recusa, caso.tipo, u"001"), std::runtime_error);
+    EXPECT_THROW(Carrega(recusa, caso.tipo, u"001"), std::runtime_error);
     EXPECT_TRUE(teste::DescritoresLeiaute().empty());
     ASSERT_FALSE(recusa.operacoes.empty());
     EXPECT_EQ(recusa.operacoes.back().marca, 1) << "the file was open when the bar refused";
@@ -530,7 +618,7 @@ TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
   };
   const auto lidoAoFim = [&](const std::u16string &tipo, const std::u16string &banco) {
     vista.operacoes.clear();
-    CargaLeiaute(vista, tipo, banco);
+    Carrega(vista, tipo, banco);
     if (copia >= 0) close(copia);
     copia = -1;
     return vista.operacoes.empty() ? int64_t{-2} : vista.operacoes.back().marca;
@@ -541,6 +629,101 @@ TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
   const int64_t lido = lidoAoFim(u"Parcial", u"001");
   EXPECT_GT(lido, 0);
   EXPECT_LT(lido, n / 2);
+}
+
+// Asks the run to stop, as a signal does, once it has reported `depois` commands (0: before the
+// run starts).
+class ParaDepoisDe : public teste::AndamentoGravado {
+ public:
+  ParaDepoisDe(std::atomic<int> &parada, size_t depois, int sinal)
+      : parada_(parada), depois_(depois), sinal_(sinal) {
+    if (depois_ == 0) parada_.store(sinal_);
+  }
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override {
+    AndamentoGravado::ComandoEnviado(codigo, resultado);
+    if (++vistos_ == depois_) parada_.store(sinal_);
+  }
+
+ private:
+  std::atomic<int> &parada_;
+  size_t depois_;
+  int sinal_;
+  size_t vistos_ = 0;
+};
+
+TEST_F(Carga, ParadaEntreDoisComandos) {
+  const struct {
+    const char *nome;
+    carga::Tipo tipo;
+    std::u16string banco;
+    size_t depois;  // commands reported before the stop is asked
+    int sinal;
+    const char *mensagem;
+  } casos[] = {
+      {"antes_do_inicio", carga::Tipo::Total, u"", 0, SIGTERM,
+       "Carga interrompida (SIGTERM) depois de 0 comandos enviados"},
+      {"depois_do_primeiro", carga::Tipo::Total, u"", 1, SIGINT,
+       "Carga interrompida (SIGINT) depois de 1 comandos enviados"},
+      {"depois_do_terceiro", carga::Tipo::Total, u"", 3, SIGTERM,
+       "Carga interrompida (SIGTERM) depois de 3 comandos enviados"},
+      // After the last command the end message is not shown either.
+      {"depois_do_ultimo", carga::Tipo::Total, u"", 4, SIGINT,
+       "Carga interrompida (SIGINT) depois de 4 comandos enviados"},
+      {"parcial_depois_do_seu", carga::Tipo::Parcial, u"002", 1, SIGINT,
+       "Carga interrompida (SIGINT) depois de 1 comandos enviados"},
+  };
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n004 D\r\n");
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ecf.Reinicia();
+    std::atomic<int> parada{0};
+    ParaDepoisDe relato(parada, caso.depois, caso.sinal);
+    const carga::Resultado r = carga::CargaLeiaute(relato, caso.tipo, caso.banco, &parada);
+
+    EXPECT_EQ(r.status, 128 + caso.sinal);
+    EXPECT_EQ(r.mensagem, caso.mensagem);
+    EXPECT_TRUE(r.leuArquivo);
+    EXPECT_FALSE(r.falha);
+    EXPECT_EQ(r.comandos.size(), caso.depois);
+    EXPECT_EQ(Quadros().size(), caso.depois) << "no command after the stop";
+    EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
+    // Stopped right after the command that asked for it: no progress, no end message.
+    if (caso.depois == 0) {
+      EXPECT_TRUE(relato.operacoes.empty());
+    } else {
+      ASSERT_FALSE(relato.operacoes.empty());
+      EXPECT_EQ(relato.operacoes.back().tipo, teste::Tipo::Comando);
+    }
+  }
+}
+
+TEST_F(Carga, SemParadaPedidaVaiAteOFim) {
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  std::atomic<int> parada{0};
+  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", &parada);
+  EXPECT_EQ(r.status, carga::Concluida);
+  EXPECT_EQ(r.comandos.size(), 2u);
+  ASSERT_FALSE(vista.operacoes.empty());
+  EXPECT_EQ(vista.operacoes.back(), Msg(kConcluida, Icone::Informacao, 4));
+}
+
+// A failure comes back in the outcome, with what the run had done by then.
+TEST_F(Carga, FalhaVoltaNoResultado) {
+  carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"");  // no file
+  EXPECT_EQ(r.status, carga::Falha);
+  EXPECT_FALSE(r.leuArquivo);
+  ASSERT_TRUE(r.falha);
+  EXPECT_TRUE(r.mensagem.starts_with("Arquivo não encontrado: LEIAUTE.TXT")) << r.mensagem;
+  EXPECT_THROW(std::rethrow_exception(r.falha), std::runtime_error);
+
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  VistaQueRecusa recusa;
+  r = carga::CargaLeiaute(recusa, carga::Tipo::Total, u"");
+  EXPECT_EQ(r.status, carga::Falha);
+  EXPECT_TRUE(r.leuArquivo);
+  EXPECT_EQ(r.mensagem, "valor recusado");
+  ASSERT_EQ(r.comandos.size(), 1u);  // sent before the failure, and not taken back
+  EXPECT_EQ(r.comandos[0].codigo, u"001");
 }
 
 }  // namespace

@@ -14,15 +14,17 @@ TEST(CargaSemLeitura, NenhumComandoConfirmado) {
   teste::PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
   fake::Estado &ecf = fake::Fake();
   ecf.Reinicia();
-  teste::VistaGravadora vista;
+  teste::AndamentoGravado vista;
 
-  CargaLeiaute(vista, u"Total", u"");
+  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"");
 
   EXPECT_EQ(ecf.De("ECFWriteSerial").size(), 2u);
   EXPECT_TRUE(ecf.De("ECFReadSerial").empty());
   ASSERT_FALSE(vista.operacoes.empty());
   EXPECT_EQ(vista.operacoes.back(),
-            teste::Msg(u"O ECF não confirmou 2 de 2 comandos!!!", vista::Icone::Exclamacao));
+            teste::Msg(u"O ECF não confirmou 2 de 2 comandos!!!", carga::Icone::Exclamacao));
+  EXPECT_EQ(r.status, carga::NaoConfirmados);
+  EXPECT_EQ(r.naoConfirmados, 2);
 }
 
 }  // namespace

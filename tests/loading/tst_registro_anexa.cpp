@@ -21,10 +21,10 @@ namespace {
 
 registro::Resumo UmResumo(const std::u16string &banco) {
   registro::Resumo r;
-  r.pedido = {u"Parcial", banco, 1, 9600};
+  r.pedido = {carga::Tipo::Parcial, banco, 1, 9600};
   r.inicio = "2026-01-01T00:00:00Z";
-  r.comandos = {{banco.substr(0, 3), 2}};
-  r.mensagem = "Alteração Concluída !!!";
+  r.resultado.comandos = {{banco.substr(0, 3), 2}};
+  r.resultado.mensagem = "Alteração Concluída !!!";
   return r;
 }
 

@@ -246,8 +246,8 @@ TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
     std::cout << "programa 1\n";
     EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
     std::printf("programa 2\n");
-    EXPECT_EQ(ecf::ECFWriteSerial(u"*38|001", 7, u"Serial"), 7);
-    std::u16string resposta(16, u' ');
+    EXPECT_EQ(ecf::ECFWriteSerial("*38|001", 7, u"Serial"), 7);
+    std::string resposta(16, ' ');
     EXPECT_EQ(ecf::ECFReadSerial(resposta, 16, u"Serial"), 1);
     std::cout << "programa 3\n";
     EXPECT_EQ(ecf::ECFCloseSerial(), 0);

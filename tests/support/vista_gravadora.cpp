@@ -9,30 +9,10 @@ namespace teste {
 
 namespace {
 
-const char *Nome(vista::Rotulo r) {
-  return r == vista::Rotulo::Lbl_retorno ? "Lbl_retorno" : "Lbl_Banco";
-}
-
-const char *Nome(vista::Controle c) {
-  switch (c) {
-    case vista::Controle::Opt_Parcial:
-      return "Opt_Parcial";
-    case vista::Controle::Opt_Total:
-      return "Opt_Total";
-    case vista::Controle::Cmd_Enviar:
-      return "Cmd_Enviar";
-    case vista::Controle::Combo_Banco:
-      return "Combo_Banco";
-  }
-  return "?";
-}
-
-const char *Nome(vista::Opcao o) {
-  return o == vista::Opcao::Opt_Total ? "Opt_Total" : "Opt_Parcial";
-}
-
 const char *Nome(Tipo t) {
   switch (t) {
+    case Tipo::Cria:
+      return "Cria";
     case Tipo::Caption:
       return "Caption";
     case Tipo::Enabled:
@@ -43,8 +23,14 @@ const char *Nome(Tipo t) {
       return "LeTexto";
     case Tipo::AddItem:
       return "AddItem";
+    case Tipo::Inicio:
+      return "Inicio";
     case Tipo::Max:
       return "Max";
+    case Tipo::Comando:
+      return "Comando";
+    case Tipo::Repinta:
+      return "Repinta";
     case Tipo::Value:
       return "Value";
     case Tipo::MsgBox:
@@ -70,36 +56,44 @@ std::ostream &operator<<(std::ostream &os, const Operacao &op) {
     case Tipo::LeValue:
       os << ' ' << (op.ligado ? "true" : "false");
       break;
+    case Tipo::Inicio:
     case Tipo::Max:
     case Tipo::Value:
+      if (op.tipo == Tipo::Inicio) os << ' ' << op.numero;
       // Enough digits to tell any two floats apart.
       os << ' ' << std::setprecision(std::numeric_limits<float>::max_digits10) << op.valor;
+      break;
+    case Tipo::Cria:
+    case Tipo::Repinta:
+      break;
+    case Tipo::Comando:
+      os << " \"" << Utf8(op.texto) << "\" " << op.numero;
       break;
     default:
       os << " \"" << Utf8(op.texto) << '"';
       break;
   }
-  if (op.icone) os << " icone " << static_cast<int>(*op.icone);
+  if (op.icone != 0) os << " icone " << op.icone;
   if (op.titulo) os << " titulo \"" << Utf8(*op.titulo) << '"';
   return os << " @" << op.marca;
 }
 
-Operacao Caption(vista::Rotulo rotulo, std::u16string texto, int64_t marca) {
-  Operacao op = Nova(Tipo::Caption, Nome(rotulo));
+Operacao Caption(std::string rotulo, std::u16string texto, int64_t marca) {
+  Operacao op = Nova(Tipo::Caption, std::move(rotulo));
   op.texto = std::move(texto);
   op.marca = marca;
   return op;
 }
 
-Operacao Enabled(vista::Controle controle, bool ligado, int64_t marca) {
-  Operacao op = Nova(Tipo::Enabled, Nome(controle));
+Operacao Enabled(std::string controle, bool ligado, int64_t marca) {
+  Operacao op = Nova(Tipo::Enabled, std::move(controle));
   op.ligado = ligado;
   op.marca = marca;
   return op;
 }
 
-Operacao LeValue(vista::Opcao opcao, bool lido, int64_t marca) {
-  Operacao op = Nova(Tipo::LeValue, Nome(opcao));
+Operacao LeValue(std::string opcao, bool lido, int64_t marca) {
+  Operacao op = Nova(Tipo::LeValue, std::move(opcao));
   op.ligado = lido;
   op.marca = marca;
   return op;
@@ -119,6 +113,14 @@ Operacao AddItem(std::u16string texto, int64_t marca) {
   return op;
 }
 
+Operacao Inicio(int16_t n, int64_t marca) {
+  Operacao op = Nova(Tipo::Inicio, "ProgressBar1");
+  op.numero = n;
+  op.valor = static_cast<float>(n);
+  op.marca = marca;
+  return op;
+}
+
 Operacao Max(float valor, int64_t marca) {
   Operacao op = Nova(Tipo::Max, "ProgressBar1");
   op.valor = valor;
@@ -133,8 +135,15 @@ Operacao Value(float valor, int64_t marca) {
   return op;
 }
 
-Operacao Msg(std::u16string texto, vista::Icone icone, std::optional<std::u16string> titulo,
-             int64_t marca) {
+Operacao Comando(std::u16string codigo, int16_t resultado, int64_t marca) {
+  Operacao op = Nova(Tipo::Comando, "");
+  op.texto = std::move(codigo);
+  op.numero = resultado;
+  op.marca = marca;
+  return op;
+}
+
+Operacao Msg(std::u16string texto, int icone, std::optional<std::u16string> titulo, int64_t marca) {
   Operacao op = Nova(Tipo::MsgBox, "");
   op.texto = std::move(texto);
   op.icone = icone;
@@ -143,45 +152,43 @@ Operacao Msg(std::u16string texto, vista::Icone icone, std::optional<std::u16str
   return op;
 }
 
-void VistaGravadora::Grava(Operacao op) {
+Operacao Repinta(int64_t marca) {
+  Operacao op = Nova(Tipo::Repinta, "");
+  op.marca = marca;
+  return op;
+}
+
+Operacao Cria(int64_t marca) {
+  Operacao op = Nova(Tipo::Cria, "Form1");
+  op.marca = marca;
+  return op;
+}
+
+void AndamentoGravado::Grava(Operacao op) {
   if (marcador) op.marca = marcador();
   operacoes.push_back(std::move(op));
 }
 
-void VistaGravadora::DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) {
-  Grava(Caption(rotulo, texto));
+void AndamentoGravado::Inicio(int16_t tamanho, float maximo) {
+  Operacao op = teste::Inicio(tamanho);
+  op.valor = maximo;
+  Grava(std::move(op));
 }
 
-void VistaGravadora::DefineEnabled(vista::Controle controle, bool habilitado) {
-  Grava(Enabled(controle, habilitado));
+void AndamentoGravado::Banco(const std::u16string &caption) {
+  Grava(Caption("Lbl_Banco", caption));
 }
 
-bool VistaGravadora::LeValue(vista::Opcao opcao) {
-  const bool lido = opcao == vista::Opcao::Opt_Total ? optTotal : optParcial;
-  Grava(teste::LeValue(opcao, lido));
-  return lido;
-}
-
-std::u16string VistaGravadora::LeTextoBanco() {
-  Grava(LeTexto(textoBanco));
-  return textoBanco;
-}
-
-void VistaGravadora::AddItemBanco(const std::u16string &texto) {
-  Grava(AddItem(texto));
-}
-
-void VistaGravadora::DefineMaxProgresso(float maximo) {
-  Grava(Max(maximo));
-}
-
-void VistaGravadora::DefineValueProgresso(float valor) {
+void AndamentoGravado::Progresso(float valor) {
   Grava(Value(valor));
 }
 
-void VistaGravadora::MsgBox(const std::u16string &texto, vista::Icone icone,
-                            const std::optional<std::u16string> &titulo) {
-  Grava(Msg(texto, icone, titulo));
+void AndamentoGravado::ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
+  Grava(Comando(codigo, resultado));
+}
+
+void AndamentoGravado::Fim(const std::u16string &mensagem, carga::Icone icone) {
+  Grava(Msg(mensagem, icone));
 }
 
 }  // namespace teste

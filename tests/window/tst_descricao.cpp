@@ -15,9 +15,8 @@
 #include <stdexcept>
 
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
-#include "window/falha.h"
-#include "window/form1.h"
+#include "window/qt/barra_progresso.h"
+#include "window/qt/janela_qt.h"
 
 using apoio::Controle;
 
@@ -43,8 +42,6 @@ class TstDescricao : public QObject {
   void barraGuardaFloatEMostraArredondado_data();
   void barraGuardaFloatEMostraArredondado();
   void barraComMaxZeroFicaVazia();
-  void barraRecusaValorForaDaFaixa_data();
-  void barraRecusaValorForaDaFaixa();
   void textoMostradoComoDado_data();
   void textoMostradoComoDado();
   void legendaMostraEComercial_data();
@@ -143,7 +140,7 @@ void TstDescricao::controle() {
   QFETCH(QRect, twips);
   QFETCH(int, tab);
   QFETCH(bool, habilitado);
-  Form1 f;
+  JanelaQt f;
   QWidget *w = Controle(f, QTest::currentDataTag());
   QVERIFY2(w->inherits(tipo.toLatin1()), w->metaObject()->className());
   QCOMPARE(w->parentWidget()->objectName(), container);
@@ -163,7 +160,7 @@ void TstDescricao::controle() {
 }
 
 void TstDescricao::vinteESeisControlesTabSemLacunas() {
-  Form1 f;
+  JanelaQt f;
   const auto todos = f.findChildren<QWidget *>();
   QSet<int> tabs;
   int controles = 0;
@@ -178,7 +175,7 @@ void TstDescricao::vinteESeisControlesTabSemLacunas() {
 }
 
 void TstDescricao::janela() {
-  Form1 f;
+  JanelaQt f;
   QCOMPARE(f.objectName(), QStringLiteral("Form1"));
   QCOMPARE(f.windowTitle(), QStringLiteral("Alteração dos Leiautes de Cheque"));
   QCOMPARE(f.size(), QSize(7770 / 15, 4335 / 15));
@@ -192,7 +189,7 @@ void TstDescricao::janela() {
 }
 
 void TstDescricao::icone() {
-  Form1 f;
+  JanelaQt f;
   const QIcon icone = f.windowIcon();
   QVERIFY(icone.availableSizes().contains(QSize(32, 32)));
   const QImage img = icone.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -204,10 +201,10 @@ void TstDescricao::icone() {
 }
 
 void TstDescricao::estadoInicial() {
-  Form1 f;
-  QCOMPARE(f.PortaSerial, 0);
-  QCOMPARE(f.VelocidadeSerial, 0);
-  QCOMPARE(f.RetornoAbre, int16_t(0));
+  JanelaQt f;
+  QCOMPARE(f.form().PortaSerial, 0);
+  QCOMPARE(f.form().VelocidadeSerial, 0);
+  QCOMPARE(f.form().RetornoAbre, int16_t(0));
   for (QRadioButton *o : f.findChildren<QRadioButton *>())
     QVERIFY2(!o->isChecked(), qPrintable(o->objectName()));
   for (QPushButton *b : f.findChildren<QPushButton *>()) {
@@ -235,7 +232,7 @@ void TstDescricao::estadoInicial() {
 }
 
 void TstDescricao::frenteAtras() {
-  Form1 f;
+  JanelaQt f;
   // Cmd_Fecha lies on the window over Frame1, and is drawn in front of it.
   const QPoint fecha = Controle(f, "Cmd_Fecha")->geometry().center();
   QCOMPARE(f.childAt(fecha), Controle(f, "Cmd_Fecha"));
@@ -251,7 +248,7 @@ void TstDescricao::frenteAtras() {
 }
 
 void TstDescricao::focoETab() {
-  Form1 f;
+  JanelaQt f;
   f.show();
   f.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -263,8 +260,8 @@ void TstDescricao::focoETab() {
 }
 
 void TstDescricao::gruposIndependentes() {
-  Form1 f;
-  f.DefineEnabled(vista::Controle::Opt_Total, true);
+  JanelaQt f;
+  f.DefineEnabled(form1::Controle::Opt_Total, true);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   apoio::Clica(Controle<QRadioButton>(f, "Opt_Com1"));
@@ -285,7 +282,7 @@ void TstDescricao::gruposIndependentes() {
 }
 
 void TstDescricao::redimensionarNaoMoveControles() {
-  Form1 f;
+  JanelaQt f;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QHash<QString, QRect> antes;
@@ -311,10 +308,10 @@ void TstDescricao::textoDoBancoInalterado_data() {
 
 void TstDescricao::textoDoBancoInalterado() {
   QFETCH(QString, digitado);
-  Form1 f;
+  JanelaQt f;
   for (const char16_t *c : {u"001", u"002", u"ABC"}) f.AddItemBanco(c);
-  f.DefineEnabled(vista::Controle::Combo_Banco, true);
-  f.DefineEnabled(vista::Controle::Cmd_Enviar, true);
+  f.DefineEnabled(form1::Controle::Combo_Banco, true);
+  f.DefineEnabled(form1::Controle::Cmd_Enviar, true);
   f.show();
   f.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -330,7 +327,7 @@ void TstDescricao::textoDoBancoInalterado() {
 }
 
 void TstDescricao::addItemNaOrdemSemMudarOTexto() {
-  Form1 f;
+  JanelaQt f;
   for (const char16_t *c : {u"237", u"", u"001", u"237"}) f.AddItemBanco(c);
   auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   QStringList lista;
@@ -340,23 +337,23 @@ void TstDescricao::addItemNaOrdemSemMudarOTexto() {
 }
 
 void TstDescricao::habilitarBancoMantemTextoELista() {
-  Form1 f;
+  JanelaQt f;
   f.AddItemBanco(u"001");
   f.AddItemBanco(u"002");
   auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   combo->setCurrentIndex(1);
-  f.DefineEnabled(vista::Controle::Combo_Banco, true);
+  f.DefineEnabled(form1::Controle::Combo_Banco, true);
   QVERIFY(combo->isEnabled());
-  f.DefineEnabled(vista::Controle::Combo_Banco, false);
+  f.DefineEnabled(form1::Controle::Combo_Banco, false);
   QVERIFY(!combo->isEnabled());
   QCOMPARE(QString::fromStdU16String(f.LeTextoBanco()), QStringLiteral("002"));
   QCOMPARE(combo->count(), 2);
 }
 
 void TstDescricao::captionMantemBrancoFinal() {
-  Form1 f;
-  f.DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada: ");
-  f.DefineCaption(vista::Rotulo::Lbl_Banco, u"Alteração do Banco: 001");
+  JanelaQt f;
+  f.DefineCaption(form1::Controle::Lbl_retorno, u"Porta Fechada: ");
+  f.DefineCaption(form1::Controle::Lbl_Banco, u"Alteração do Banco: 001");
   QCOMPARE(Controle<QLabel>(f, "Lbl_retorno")->text(), QStringLiteral("Porta Fechada: "));
   QCOMPARE(Controle<QLabel>(f, "Lbl_Banco")->text(), QStringLiteral("Alteração do Banco: 001"));
 }
@@ -376,9 +373,9 @@ void TstDescricao::barraGuardaFloatEMostraArredondado() {
   QFETCH(float, maximo);
   QFETCH(float, valor);
   QFETCH(int, mostrado);
-  Form1 f;
-  f.DefineMaxProgresso(maximo);
-  f.DefineValueProgresso(valor);
+  JanelaQt f;
+  f.form().DefineMaxProgresso(maximo);
+  f.form().DefineValueProgresso(valor);
   auto *barra = Controle<BarraProgresso>(f, "ProgressBar1");
   QCOMPARE(barra->Max(), maximo);
   QCOMPARE(barra->Value(), valor);  // exactly the single-precision value handed
@@ -388,31 +385,15 @@ void TstDescricao::barraGuardaFloatEMostraArredondado() {
 }
 
 void TstDescricao::barraComMaxZeroFicaVazia() {
-  Form1 f;
-  f.DefineValueProgresso(50);
-  f.DefineMaxProgresso(0);
-  f.DefineValueProgresso(0);
+  JanelaQt f;
+  f.form().DefineValueProgresso(50);
+  f.form().DefineMaxProgresso(0);
+  f.form().DefineValueProgresso(0);
   auto *barra = Controle<BarraProgresso>(f, "ProgressBar1");
   QCOMPARE(barra->Max(), 0.0f);
   // A range of 0..0 is QProgressBar's busy animation; an empty file must not look like work.
   QVERIFY(barra->maximum() > barra->minimum());
   QCOMPARE(barra->value(), barra->minimum());
-}
-
-void TstDescricao::barraRecusaValorForaDaFaixa_data() {
-  QTest::addColumn<float>("valor");
-  QTest::newRow("acima do maximo") << 100.5f;
-  QTest::newRow("negativo") << -1.0f;
-  QTest::newRow("nao numero") << std::numeric_limits<float>::quiet_NaN();
-}
-
-void TstDescricao::barraRecusaValorForaDaFaixa() {
-  QFETCH(float, valor);
-  Form1 f;
-  f.DefineMaxProgresso(100);
-  f.DefineValueProgresso(40);
-  QVERIFY_THROWS_EXCEPTION(std::out_of_range, f.DefineValueProgresso(valor));
-  QCOMPARE(Controle<BarraProgresso>(f, "ProgressBar1")->Value(), 40.0f);  // left as it was
 }
 
 // Markup and entities in a text are shown as the characters they are: drawn as rich text, the
@@ -428,15 +409,15 @@ void TstDescricao::textoMostradoComoDado_data() {
 void TstDescricao::textoMostradoComoDado() {
   QFETCH(QString, onde);
   QFETCH(QString, texto);
-  Form1 f;
+  JanelaQt f;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QImage desenho;
   QFont fonte;
   if (onde.startsWith(QLatin1String("Lbl_"))) {
-    f.DefineCaption(
-        onde == QLatin1String("Lbl_Banco") ? vista::Rotulo::Lbl_Banco : vista::Rotulo::Lbl_retorno,
-        texto.toStdU16String());
+    f.DefineCaption(onde == QLatin1String("Lbl_Banco") ? form1::Controle::Lbl_Banco
+                                                       : form1::Controle::Lbl_retorno,
+                    texto.toStdU16String());
     auto *rotulo = Controle<QLabel>(f, qPrintable(onde));
     QCOMPARE(rotulo->text(), texto);
     desenho = rotulo->grab().toImage();
@@ -444,9 +425,9 @@ void TstDescricao::textoMostradoComoDado() {
   } else {
     apoio::Captura captura;
     if (onde == QLatin1String("MsgBox"))
-      f.MsgBox(texto.toStdU16String(), vista::Icone::Informacao);
-    else
-      ExecutaTratador(&f, [&] { throw std::runtime_error(texto.toStdString()); });
+      f.form().MsgBox(texto.toStdU16String(), form1::Icone::Informacao);
+    else  // as Form1 reports a failure
+      f.form().MsgBox(texto.toStdU16String(), form1::Icone::Critico);
     QCOMPARE(captura.caixas().size(), 1);
     QCOMPARE(captura.caixas()[0].texto, texto);
     desenho = captura.caixas()[0].desenho;
@@ -469,7 +450,7 @@ void TstDescricao::legendaMostraEComercial_data() {
 
 void TstDescricao::legendaMostraEComercial() {
   QFETCH(QString, nome);
-  Form1 f;
+  JanelaQt f;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QWidget *w = Controle(f, qPrintable(nome));
@@ -499,10 +480,10 @@ void TstDescricao::legendasInteiras_data() {
 
 void TstDescricao::legendasInteiras() {
   QFETCH(QString, nome);
-  Form1 f;
+  JanelaQt f;
   // Disabled captions are drawn in a faint colour; enabled, the ink is plain to see.
   for (auto c :
-       {vista::Controle::Opt_Parcial, vista::Controle::Opt_Total, vista::Controle::Cmd_Enviar})
+       {form1::Controle::Opt_Parcial, form1::Controle::Opt_Total, form1::Controle::Cmd_Enviar})
     f.DefineEnabled(c, true);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -530,7 +511,7 @@ void TstDescricao::molduraPassaAcimaDosControles_data() {
 
 void TstDescricao::molduraPassaAcimaDosControles() {
   QFETCH(QString, nome);
-  Form1 f;
+  JanelaQt f;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   auto *g = Controle<QGroupBox>(f, qPrintable(nome));

@@ -11,7 +11,7 @@
 
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/window/apoio.h"
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class TstRegistro : public QObject {
 
  private:
   std::unique_ptr<apoio::Pasta> pasta_;
-  std::unique_ptr<Form1> f_;
+  std::unique_ptr<JanelaQt> f_;
   QString estado_;
 
   void Clica(const char *nome) {
@@ -45,7 +45,7 @@ class TstRegistro : public QObject {
     apoio::Pasta::EscreveLeiaute("001 AAA\r\n002 BBB\r\n");
     estado_ = QDir::currentPath() + QStringLiteral("/estado");
     qputenv("XDG_STATE_HOME", estado_.toUtf8());
-    f_ = std::make_unique<Form1>();
+    f_ = std::make_unique<JanelaQt>();
     {
       apoio::Captura captura;
       QVERIFY(f_->Carrega());

@@ -7,14 +7,14 @@
 
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/window/apoio.h"
-#include "window/form1.h"
+#include "window/qt/janela_qt.h"
 
 class TstSemBiblioteca : public QObject {
   Q_OBJECT
 
  private:
   std::unique_ptr<apoio::Pasta> pasta_;
-  std::unique_ptr<Form1> f_;
+  std::unique_ptr<JanelaQt> f_;
 
   QList<apoio::Caixa> ClicaEFecha(const char *nome) { return apoio::ClicaEFecha(*f_, nome); }
   QString Retorno() { return apoio::Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
@@ -23,7 +23,7 @@ class TstSemBiblioteca : public QObject {
   void init() {
     pasta_ = std::make_unique<apoio::Pasta>();
     apoio::Pasta::EscreveLeiaute("001 AAA\r\n");
-    f_ = std::make_unique<Form1>();
+    f_ = std::make_unique<JanelaQt>();
     apoio::Captura captura;
     QVERIFY(f_->Carrega());
     f_->show();
@@ -54,7 +54,7 @@ class TstSemBiblioteca : public QObject {
                qPrintable(caixas[0].texto));
       QVERIFY(f_->isVisible());
       QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
-      QCOMPARE(f_->RetornoAbre, int16_t(0));
+      QCOMPARE(f_->form().RetornoAbre, int16_t(0));
       QVERIFY(!apoio::Controle(*f_, "Cmd_Enviar")->isEnabled());
     }
     QVERIFY(apoio::Controle<QRadioButton>(*f_, "Opt_Com1")->isChecked());

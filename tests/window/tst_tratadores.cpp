@@ -1,5 +1,7 @@
-// The event handlers against the fake printer-link library (found through the program's own
-// lookup): what they pass to the library, what the operator sees, and the failure report.
+// The Qt window running Form1's handlers against the fake printer-link library (found through
+// the program's own lookup): what only the real widgets show, the clicks that reach a handler,
+// the boxes as Qt draws them, painting during a load, closing, and the program's life. The
+// handlers' own cases are tst_form1's, without any toolkit.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +12,9 @@
 
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/window/apoio.h"
-#include "window/barra_progresso.h"
-#include "window/form1.h"
-#include "window/programa.h"
+#include "window/qt/barra_progresso.h"
+#include "window/qt/janela_qt.h"
+#include "window/qt/programa.h"
 
 using apoio::Caixa;
 using apoio::Captura;
@@ -42,7 +44,7 @@ class TstTratadores : public QObject {
 
  private:
   std::unique_ptr<apoio::Pasta> pasta_;
-  std::unique_ptr<Form1> f_;
+  std::unique_ptr<JanelaQt> f_;
 
   QString Retorno() { return Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
   QString Banco() { return Controle<QLabel>(*f_, "Lbl_Banco")->text(); }
@@ -70,23 +72,11 @@ class TstTratadores : public QObject {
   void cleanup();
 
   void formLoad();
-  void formLoadArquivoVazio();
-  void escolhasNaoChamamABiblioteca();
-  void abrePassaAsEscolhas_data();
-  void abrePassaAsEscolhas();
-  void abreResultado_data();
-  void abreResultado();
-  void reabre();
-  void abreFalhaDepoisDeBoa();
-  void fechaAntesDeAbrir();
   void fechaDepoisDeAbrirMantemEscolhas();
   void enviarRecusado_data();
   void enviarRecusado();
   void enviarParcial_data();
   void enviarParcial();
-  void enviarTotalIgnoraBanco_data();
-  void enviarTotalIgnoraBanco();
-  void tiposDeCarga();
   void botaoDesabilitadoNaoAge();
   void cargaRepintaACadaMudanca();
   void unloadFechaALigacao_data();
@@ -100,7 +90,7 @@ void TstTratadores::init() {
   fake::Fake().Reinicia();
   pasta_ = std::make_unique<apoio::Pasta>();
   apoio::Pasta::EscreveLeiaute(kLeiaute);
-  f_ = std::make_unique<Form1>();
+  f_ = std::make_unique<JanelaQt>();
   {
     Captura captura;
     QVERIFY(f_->Carrega());
@@ -118,7 +108,7 @@ void TstTratadores::cleanup() {
 
 void TstTratadores::formLoad() {
   f_.reset();
-  Form1 f;
+  JanelaQt f;
   Captura captura;
   QVERIFY(f.Carrega());
   QCOMPARE(captura.caixas().size(), 1);
@@ -138,111 +128,14 @@ void TstTratadores::formLoad() {
   QVERIFY(fake::Fake().chamadas.empty());  // start-up does not touch the link
 }
 
-void TstTratadores::formLoadArquivoVazio() {
-  f_.reset();
-  apoio::Pasta::EscreveLeiaute({});
-  Form1 f;
-  Captura captura;
-  QVERIFY(f.Carrega());
-  QCOMPARE(captura.caixas().size(), 1);
-  QCOMPARE(captura.caixas().front().titulo, QStringLiteral("Leiaute de Cheque"));
-  QCOMPARE(Controle<QComboBox>(f, "Combo_Banco")->count(), 0);
-}
-
-void TstTratadores::escolhasNaoChamamABiblioteca() {
-  for (const char *o : {"Opt_Com4", "Opt_Velo_3", "Opt_Com1", "Opt_Velo_5"})
-    QVERIFY(ClicaEFecha(o).isEmpty());
-  QVERIFY(fake::Fake().chamadas.empty());
-  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
-  QCOMPARE(f_->PortaSerial, 1);
-  QCOMPARE(f_->VelocidadeSerial, 115200);
-}
-
-void TstTratadores::abrePassaAsEscolhas_data() {
-  QTest::addColumn<QStringList>("cliques");
-  QTest::addColumn<int>("porta");
-  QTest::addColumn<int>("velocidade");
-  QTest::newRow("nenhuma escolha") << QStringList{} << 0 << 0;
-  QTest::newRow("so a porta") << QStringList{"Opt_Com3"} << 3 << 0;
-  QTest::newRow("so a velocidade") << QStringList{"Opt_Velo_4"} << 0 << 57600;
-  QTest::newRow("Com 1 9600") << QStringList{"Opt_Com1", "Opt_Velo_1"} << 1 << 9600;
-  QTest::newRow("Com 2 19200") << QStringList{"Opt_Velo_2", "Opt_Com2"} << 2 << 19200;
-  QTest::newRow("Com 3 38400") << QStringList{"Opt_Com3", "Opt_Velo_3"} << 3 << 38400;
-  QTest::newRow("Com 4 57600") << QStringList{"Opt_Com4", "Opt_Velo_4"} << 4 << 57600;
-  QTest::newRow("Com 5 115200") << QStringList{"Opt_Com5", "Opt_Velo_5"} << 5 << 115200;
-  QTest::newRow("a ultima escolha vale")
-      << QStringList{"Opt_Com5", "Opt_Velo_5", "Opt_Com2", "Opt_Velo_1"} << 2 << 9600;
-}
-
-void TstTratadores::abrePassaAsEscolhas() {
-  QFETCH(QStringList, cliques);
-  QFETCH(int, porta);
-  QFETCH(int, velocidade);
-  for (const QString &o : cliques) QVERIFY(ClicaEFecha(qPrintable(o)).isEmpty());
-  Abre();
-  const auto abre = fake::Fake().De("ECFOpenSerial");
-  QCOMPARE(abre.size(), size_t(1));
-  QCOMPARE(abre[0].numeros, (std::vector<int32_t>{porta, velocidade, 10, 1, 1}));
-  QCOMPARE(QString::fromStdString(abre[0].tipo), QStringLiteral("serial"));
-  QCOMPARE(fake::Fake().chamadas.size(), size_t(1));
-}
-
-void TstTratadores::abreResultado_data() {
-  QTest::addColumn<int>("resultado");
-  QTest::addColumn<QString>("caption");
-  QTest::addColumn<bool>("habilitados");
-  QTest::newRow("0 abre") << 0 << "Porta Aberta" << true;
-  QTest::newRow("1 falha") << 1 << "Erro Ao Abrir a Porta" << false;
-  QTest::newRow("positivo grande falha") << 32767 << "Erro Ao Abrir a Porta" << false;
-  QTest::newRow("-1 falha") << -1 << "Erro Ao Abrir a Porta" << false;
-  QTest::newRow("negativo minimo falha") << -32768 << "Erro Ao Abrir a Porta" << false;
-}
-
-void TstTratadores::abreResultado() {
-  QFETCH(int, resultado);
-  QFETCH(QString, caption);
-  QFETCH(bool, habilitados);
-  Abre(static_cast<int16_t>(resultado));
-  QCOMPARE(f_->RetornoAbre, static_cast<int16_t>(resultado));
-  QCOMPARE(Retorno(), caption);
-  QCOMPARE(TresHabilitados(), habilitados);
-  QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());  // only the load options move the bank box
-}
-
-void TstTratadores::reabre() {
-  Abre(0);
-  f_->DefineCaption(vista::Rotulo::Lbl_retorno, u"outro");
-  Abre(0);
-  QCOMPARE(fake::Fake().De("ECFOpenSerial").size(), size_t(2));
-  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(0));
-  QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
-  QVERIFY(TresHabilitados());
-}
-
-void TstTratadores::abreFalhaDepoisDeBoa() {
-  Abre(0);
-  Abre(-2);
-  QCOMPARE(Retorno(), QStringLiteral("Erro Ao Abrir a Porta"));
-  QCOMPARE(f_->RetornoAbre, int16_t(-2));
-  QVERIFY(TresHabilitados());  // left as the good open made them
-}
-
-void TstTratadores::fechaAntesDeAbrir() {
-  QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
-  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), size_t(1));
-  QCOMPARE(fake::Fake().chamadas.size(), size_t(1));
-  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
-  QVERIFY(!TresHabilitados());
-}
-
 void TstTratadores::fechaDepoisDeAbrirMantemEscolhas() {
   QVERIFY(ClicaEFecha("Opt_Com2").isEmpty());
   QVERIFY(ClicaEFecha("Opt_Velo_3").isEmpty());
   Abre(0);
   QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
   DigitaBanco(QStringLiteral("002"));
-  f_->DefineMaxProgresso(40);
-  f_->DefineValueProgresso(10);
+  f_->form().DefineMaxProgresso(40);
+  f_->form().DefineValueProgresso(10);
   fake::Fake().resultados["ECFCloseSerial"].push_back(-7);  // a failed close is not reported
   QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
   QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
@@ -251,7 +144,7 @@ void TstTratadores::fechaDepoisDeAbrirMantemEscolhas() {
   QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), QStringLiteral("002"));
   QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
   QCOMPARE(Barra()->Value(), 10.0f);
-  QCOMPARE(f_->RetornoAbre, int16_t(0));  // a close leaves the last open's result
+  QCOMPARE(f_->form().RetornoAbre, int16_t(0));  // a close leaves the last open's result
   Abre(0);
   QVERIFY(TresHabilitados());
   QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
@@ -275,8 +168,8 @@ void TstTratadores::enviarRecusado() {
   QFETCH(QMessageBox::Icon, icone);
   Abre();
   if (!opcao.isEmpty()) QVERIFY(ClicaEFecha(qPrintable(opcao)).isEmpty());
-  f_->DefineMaxProgresso(40);
-  f_->DefineValueProgresso(30);
+  f_->form().DefineMaxProgresso(40);
+  f_->form().DefineValueProgresso(30);
   const auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(caixas[0].texto, texto);
@@ -328,47 +221,6 @@ void TstTratadores::enviarParcial() {
   QCOMPARE(Barra()->Max(), 40.0f);
   QCOMPARE(Barra()->Value(), valor);
   QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), banco);
-}
-
-void TstTratadores::enviarTotalIgnoraBanco_data() {
-  QTest::addColumn<QString>("banco");
-  QTest::newRow("vazio") << "";
-  QTest::newRow("codigo") << "002";
-  QTest::newRow("brancos") << "   ";
-}
-
-void TstTratadores::enviarTotalIgnoraBanco() {
-  QFETCH(QString, banco);
-  Abre();
-  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
-  DigitaBanco(banco);
-  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
-  const auto caixas = ClicaEFecha("Cmd_Enviar");
-  QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, kConcluida);
-  QCOMPARE(Quadros(), kQuadrosTotal);
-  for (const auto &w : fake::Fake().De("ECFWriteSerial")) {
-    QCOMPARE(w.numeros.front(), static_cast<int32_t>(w.bytes.size()));
-    QCOMPARE(QString::fromStdString(w.tipo), QStringLiteral("Serial"));
-  }
-  QCOMPARE(Banco(), QStringLiteral("Alteração do Banco: ABC"));
-  QCOMPARE(Barra()->Value(), 40.0f);
-}
-
-void TstTratadores::tiposDeCarga() {
-  Abre();
-  f_->DefineMaxProgresso(40);
-  f_->DefineValueProgresso(20);
-  QVERIFY(ClicaEFecha("Opt_Parcial").isEmpty());
-  DigitaBanco(QStringLiteral("001"));
-  QVERIFY(Controle(*f_, "Combo_Banco")->isEnabled());
-  QCOMPARE(Barra()->Value(), 0.0f);
-  f_->DefineValueProgresso(20);
-  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
-  QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());
-  QCOMPARE(Barra()->Value(), 0.0f);
-  QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), QStringLiteral("001"));
-  QVERIFY(fake::Fake().De("ECFWriteSerial").empty());
 }
 
 void TstTratadores::botaoDesabilitadoNaoAge() {
@@ -448,8 +300,8 @@ void TstTratadores::unloadFechaALigacao() {
 void TstTratadores::falhaDepoisDoInicioNaoEncerra() {
   Abre();
   QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
-  f_->DefineMaxProgresso(40);
-  f_->DefineValueProgresso(40);
+  f_->form().DefineMaxProgresso(40);
+  f_->form().DefineValueProgresso(40);
   apoio::Pasta::ApagaLeiaute();
   auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);

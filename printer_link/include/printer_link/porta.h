@@ -1,9 +1,15 @@
 // Opening and closing the link, as both front ends (the window and the command line) do it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace ecf {
+
+// The serial ports ("Com 1" to "Com 5") and the speeds in bits per second that the operator
+// chooses from, in the order offered.
+inline constexpr std::array<int32_t, 5> kPortas = {1, 2, 3, 4, 5};
+inline constexpr std::array<int32_t, 5> kVelocidades = {9600, 19200, 38400, 57600, 115200};
 
 // ECFOpenSerial with the port, the speed and the fixed arguments 10, 1, 1 and "serial". Gives
 // the library's result: 0 when the link opened, any other value when it did not. A library or

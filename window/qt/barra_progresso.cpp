@@ -1,34 +1,18 @@
-#include "window/barra_progresso.h"
+#include "window/qt/barra_progresso.h"
 
 #include <cmath>
-#include <stdexcept>
-#include <string>
-
-namespace {
-
-std::string Numero(float v) {
-  return QString::number(v).toStdString();
-}
-
-}  // namespace
 
 BarraProgresso::BarraProgresso(QWidget *pai) : QProgressBar(pai) {
   Mostra();
 }
 
 void BarraProgresso::DefineMax(float maximo) {
-  if (!std::isfinite(maximo) || maximo < 0.0f)
-    throw std::out_of_range("Valor inválido para o máximo da barra de progresso: " +
-                            Numero(maximo));
   maximo_ = maximo;
   if (valor_ > maximo_) valor_ = maximo_;
   Mostra();
 }
 
 void BarraProgresso::DefineValue(float valor) {
-  if (!std::isfinite(valor) || valor < 0.0f || valor > maximo_)
-    throw std::out_of_range("Valor inválido para a barra de progresso: " + Numero(valor) +
-                            " (máximo " + Numero(maximo_) + ")");
   valor_ = valor;
   Mostra();
 }

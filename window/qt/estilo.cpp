@@ -1,4 +1,4 @@
-#include "window/estilo.h"
+#include "window/qt/estilo.h"
 
 #include <qdrawutil.h>
 #include <QPainter>

@@ -1,15 +1,16 @@
-#include "window/programa.h"
+#include "window/qt/programa.h"
 
 #include <QApplication>
 
-#include "window/form1.h"
+#include "window/descricao.h"
+#include "window/qt/janela_qt.h"
 
 QString TituloAplicacao() {
-  return QStringLiteral("Alteração dos Leiautes de Cheque");
+  return QString::fromUtf16(form1::kTitulo);
 }
 
 int Executa() {
-  Form1 janela;
+  JanelaQt janela;
   if (!janela.Carrega()) return 1;
   janela.show();
   return QApplication::exec();

@@ -10,8 +10,7 @@ class BarraProgresso : public QProgressBar {
  public:
   explicit BarraProgresso(QWidget *pai = nullptr);
 
-  // Throw std::out_of_range for a negative or non-finite Max, or a Value outside 0..Max: a
-  // value that the bar refuses is a failure of the caller, not something to clamp silently.
+  // Form1 hands over only values it has checked (finite, 0..Max).
   void DefineMax(float maximo);
   void DefineValue(float valor);
 

@@ -1,4 +1,4 @@
-#include "window/caixa.h"
+#include "window/qt/caixa.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "window/icone.h"
+#include "window/qt/icone.h"
 
 #include <QPixmap>
 
-#include "window/icone.xpm"
+#include "icone.xpm"
 
 QIcon IconePrograma() {
   return QIcon(QPixmap(icone_xpm));

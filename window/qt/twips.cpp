@@ -1,4 +1,4 @@
-#include "window/twips.h"
+#include "window/qt/twips.h"
 
 #include <cmath>
 

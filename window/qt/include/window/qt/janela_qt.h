@@ -1,0 +1,46 @@
+// Form1's toolkit carried out with Qt 6 Widgets: the window as a QWidget built from Form1's
+// description, each click handed to Form1, and Form1's operations on the Qt controls.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "window/form1.h"
+#include "window/toolkit.h"
+
+class JanelaQt final : public QWidget, public form1::Toolkit {
+  Q_OBJECT
+
+ public:
+  explicit JanelaQt(QWidget *pai = nullptr);
+  ~JanelaQt() override;
+
+  Form1 &form() { return *form_; }
+  // Form_Load, before the window is first shown; false when it failed (reported, and the
+  // program is to end with status 1).
+  bool Carrega() { return form_->Carrega(); }
+
+  void Cria(std::span<const form1::DescricaoControle> controles) override;
+  void DefineCaption(form1::Controle controle, const std::u16string &texto) override;
+  void DefineEnabled(form1::Controle controle, bool habilitado) override;
+  void DefineMaxBarra(float maximo) override;
+  void DefineValueBarra(float valor) override;
+  bool LeValue(form1::Controle opcao) override;
+  std::u16string LeTextoBanco() override;
+  void AddItemBanco(const std::u16string &texto) override;
+  void MsgBox(const std::u16string &texto, form1::Icone icone,
+              const std::u16string &titulo) override;
+  void Repinta() override;
+
+ protected:
+  void closeEvent(QCloseEvent *evento) override;
+
+ private:
+  QWidget *Widget(form1::Controle controle) const;
+
+  std::array<QWidget *, form1::kControles.size()> controles_{};
+  std::vector<QWidget *> mudados_;  // changed since the last Repinta
+  std::unique_ptr<Form1> form_;
+};
