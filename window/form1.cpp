@@ -1,119 +1,138 @@
 #include "window/form1.h"
 
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QFont>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "loading/carga.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
+#include "loading/utf8.h"
 #include "printer_link/porta.h"
-#include "window/barra_progresso.h"
-#include "window/caixa.h"
-#include "window/descricao.h"
-#include "window/falha.h"
-#include "window/icone.h"
-#include "window/programa.h"
-#include "window/twips.h"
+
+using form1::Controle;
+using form1::Icone;
 
 namespace {
 
-// The ten port and speed options: each click stores one constant in one field, nothing else.
-struct Escolha {
-  const char *opcao;  // its handler is <opcao>_Click
-  int32_t Form1::*campo;
-  int32_t valor;
+// A click's handler, by the control clicked.
+struct Evento {
+  Controle controle;
+  std::function<void(Form1 &)> tratador;
 };
 
-const Escolha kEscolhas[] = {
-    {"Opt_Com1", &Form1::PortaSerial, 1},
-    {"Opt_Com2", &Form1::PortaSerial, 2},
-    {"Opt_Com3", &Form1::PortaSerial, 3},
-    {"Opt_Com4", &Form1::PortaSerial, 4},
-    {"Opt_Com5", &Form1::PortaSerial, 5},
-    {"Opt_Velo_1", &Form1::VelocidadeSerial, 9600},
-    {"Opt_Velo_2", &Form1::VelocidadeSerial, 19200},
-    {"Opt_Velo_3", &Form1::VelocidadeSerial, 38400},
-    {"Opt_Velo_4", &Form1::VelocidadeSerial, 57600},
-    {"Opt_Velo_5", &Form1::VelocidadeSerial, 115200},
-};
+// The option buttons of the ports and speeds, in the order of ecf::kPortas and
+// ecf::kVelocidades: each click stores its row's value in one field, and does nothing else.
+constexpr Controle kOpcoesPorta[] = {Controle::Opt_Com1, Controle::Opt_Com2, Controle::Opt_Com3,
+                                     Controle::Opt_Com4, Controle::Opt_Com5};
+constexpr Controle kOpcoesVelocidade[] = {Controle::Opt_Velo_1, Controle::Opt_Velo_2,
+                                          Controle::Opt_Velo_3, Controle::Opt_Velo_4,
+                                          Controle::Opt_Velo_5};
+static_assert(std::size(kOpcoesPorta) == ecf::kPortas.size());
+static_assert(std::size(kOpcoesVelocidade) == ecf::kVelocidades.size());
 
-QString Q(const std::u16string &texto) {
-  return QString::fromStdU16String(texto);
+const std::vector<Evento> &Eventos() {
+  static const std::vector<Evento> eventos = [] {
+    std::vector<Evento> e = {
+        {Controle::Cmd_Abre, &Form1::Cmd_Abre_Click},
+        {Controle::Cmd_Fecha, &Form1::Cmd_Fecha_Click},
+        {Controle::Cmd_Enviar, &Form1::Cmd_Enviar_Click},
+        {Controle::Opt_Parcial, &Form1::Opt_Parcial_Click},
+        {Controle::Opt_Total, &Form1::Opt_Total_Click},
+    };
+    for (size_t i = 0; i < ecf::kPortas.size(); ++i)
+      e.push_back({kOpcoesPorta[i], [v = ecf::kPortas[i]](Form1 &f) { f.PortaSerial = v; }});
+    for (size_t i = 0; i < ecf::kVelocidades.size(); ++i)
+      e.push_back(
+          {kOpcoesVelocidade[i], [v = ecf::kVelocidades[i]](Form1 &f) { f.VelocidadeSerial = v; }});
+    return e;
+  }();
+  return eventos;
+}
+
+// As the bar's refusals have always written a number: six significant digits.
+std::string Numero(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%g", static_cast<double>(v));
+  return texto;
 }
 
 }  // namespace
 
-Form1::Form1(QWidget *pai)
-    : QWidget(pai, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                       Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(TituloAplicacao());
-  setWindowIcon(IconePrograma());
-  // The places and sizes were drawn for a small 8-point font; the larger desktop default
-  // clips captions such as "115200" and "Carga Parcial". At 10 pixels every caption fits.
-  QFont fonte = font();
-  fonte.setPixelSize(10);
-  setFont(fonte);
-  resize(TwipsParaPixels(kLarguraCliente), TwipsParaPixels(kAlturaCliente));
-  controles_ = CriaControles(*this);
-  Lbl_retorno_ = static_cast<QLabel *>(Controle("Lbl_retorno"));
-  Lbl_Banco_ = static_cast<QLabel *>(Controle("Lbl_Banco"));
-  Opt_Parcial_ = static_cast<QRadioButton *>(Controle("Opt_Parcial"));
-  Opt_Total_ = static_cast<QRadioButton *>(Controle("Opt_Total"));
-  Cmd_Enviar_ = static_cast<QPushButton *>(Controle("Cmd_Enviar"));
-  Combo_Banco_ = static_cast<QComboBox *>(Controle("Combo_Banco"));
-  ProgressBar1_ = static_cast<BarraProgresso *>(Controle("ProgressBar1"));
-  Controle("Cmd_Abre")->setFocus();
-  LigaEventos();
+// The load run's reports, shown on the window.
+class RelatoJanela final : public carga::Andamento {
+ public:
+  explicit RelatoJanela(Form1 &form) : form_(form) {}
+
+  void Inicio(int16_t, float maximo) override { form_.DefineMaxProgresso(maximo); }
+  void Banco(const std::u16string &caption) override {
+    form_.DefineCaption(Controle::Lbl_Banco, caption);
+  }
+  void Progresso(float valor) override { form_.DefineValueProgresso(valor); }
+  void ComandoEnviado(const std::u16string &, int16_t) override {}  // the bar shows progress
+  void Fim(const std::u16string &mensagem, carga::Icone icone) override {
+    form_.MsgBox(mensagem,
+                 icone == carga::Icone::Informacao ? Icone::Informacao : Icone::Exclamacao);
+  }
+
+ private:
+  Form1 &form_;
+};
+
+Form1::Form1(form1::Toolkit &toolkit) : toolkit_(toolkit) {
+  toolkit_.Cria(form1::kControles);
 }
 
-QWidget *Form1::Controle(const char *nome) const {
-  QWidget *w = controles_.value(QString::fromUtf8(nome));
-  if (w == nullptr) throw std::logic_error(std::string("Controle desconhecido: ") + nome);
-  return w;
-}
-
-void Form1::LigaEventos() {
-  struct Evento {
-    const char *controle;
-    void (Form1::*tratador)();
-  };
-  const Evento eventos[] = {
-      {"Cmd_Abre", &Form1::Cmd_Abre_Click},     {"Cmd_Fecha", &Form1::Cmd_Fecha_Click},
-      {"Cmd_Enviar", &Form1::Cmd_Enviar_Click}, {"Opt_Parcial", &Form1::Opt_Parcial_Click},
-      {"Opt_Total", &Form1::Opt_Total_Click},
-  };
-  for (const auto &e : eventos) {
-    connect(static_cast<QAbstractButton *>(Controle(e.controle)), &QAbstractButton::clicked, this,
-            [this, tratador = e.tratador] { ExecutaTratador(this, [&] { (this->*tratador)(); }); });
-  }
-  for (const auto &e : kEscolhas) {
-    connect(static_cast<QAbstractButton *>(Controle(e.opcao)), &QAbstractButton::clicked, this,
-            [this, &e] { ExecutaTratador(this, [&] { this->*e.campo = e.valor; }); });
-  }
+std::span<const Controle> Form1::ControlesComTratador() {
+  static const std::vector<Controle> controles = [] {
+    std::vector<Controle> c;
+    for (const auto &e : Eventos()) c.push_back(e.controle);
+    return c;
+  }();
+  return controles;
 }
 
 bool Form1::Carrega() {
-  return ExecutaTratador(this, [this] { Form_Load(); });
+  return ExecutaTratador([this] { Form_Load(); });
+}
+
+void Form1::Click(Controle controle) {
+  const auto &eventos = Eventos();
+  const auto e = std::find_if(eventos.begin(), eventos.end(),
+                              [controle](const Evento &e) { return e.controle == controle; });
+  if (e != eventos.end()) ExecutaTratador([&] { e->tratador(*this); });
+}
+
+void Form1::Descarrega() {
+  Form_Unload();
+}
+
+bool Form1::ExecutaTratador(const std::function<void()> &corpo) {
+  try {
+    corpo();
+    return true;
+  } catch (const std::exception &falha) {
+    // The one report of a failure that no handler catches; the window stays.
+    MsgBox(DeUtf8(falha.what()), Icone::Critico);
+    return false;
+  }
 }
 
 // ---- Event handlers ----
 
 void Form1::Form_Load() {
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada");
-  for (const auto &codigo : CodigosBanco()) AddItemBanco(codigo);
+  DefineCaption(Controle::Lbl_retorno, u"Porta Fechada");
+  for (const auto &codigo : CodigosBanco()) toolkit_.AddItemBanco(codigo);
   MsgBox(
       u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
       u"Leiaute do CHEQUE!!!",
-      vista::Icone::Informacao, u"Leiaute de Cheque");
+      Icone::Informacao, u"Leiaute de Cheque");
 }
 
 void Form1::Form_Unload() {
@@ -128,122 +147,89 @@ void Form1::Form_Unload() {
 void Form1::Cmd_Abre_Click() {
   RetornoAbre = ecf::AbrePorta(PortaSerial, VelocidadeSerial);
   if (RetornoAbre != 0) {
-    DefineCaption(vista::Rotulo::Lbl_retorno, u"Erro Ao Abrir a Porta");
+    DefineCaption(Controle::Lbl_retorno, u"Erro Ao Abrir a Porta");
     return;
   }
   PortaAberta = PortaSerial;
   VelocidadeAberta = VelocidadeSerial;
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Aberta");
-  DefineEnabled(vista::Controle::Opt_Parcial, true);
-  DefineEnabled(vista::Controle::Opt_Total, true);
-  DefineEnabled(vista::Controle::Cmd_Enviar, true);
+  DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
+  DefineEnabled(Controle::Opt_Parcial, true);
+  DefineEnabled(Controle::Opt_Total, true);
+  DefineEnabled(Controle::Cmd_Enviar, true);
 }
 
 void Form1::Cmd_Fecha_Click() {
   ecf::FechaPorta();
-  DefineCaption(vista::Rotulo::Lbl_retorno, u"Porta Fechada: ");
-  DefineEnabled(vista::Controle::Opt_Parcial, false);
-  DefineEnabled(vista::Controle::Opt_Total, false);
-  DefineEnabled(vista::Controle::Cmd_Enviar, false);
+  DefineCaption(Controle::Lbl_retorno, u"Porta Fechada: ");
+  DefineEnabled(Controle::Opt_Parcial, false);
+  DefineEnabled(Controle::Opt_Total, false);
+  DefineEnabled(Controle::Cmd_Enviar, false);
 }
 
 void Form1::Cmd_Enviar_Click() {
   DefineValueProgresso(0);
-  // CargaLeiaute, plus one line in the load log.
-  auto carga = [this](const std::u16string &tipo, const std::u16string &banco) {
-    registro::Resumo resumo;
-    registro::CargaRegistrada(*this, {tipo, banco, PortaAberta, VelocidadeAberta},
-                              registro::OrigemJanela, resumo);
+  // CargaLeiaute, plus one line in the load log; a failure of the run is reported as any other.
+  auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
+    RelatoJanela relato(*this);
+    const registro::Resumo resumo = registro::CargaRegistrada(
+        relato, {carga::TipoDe(TipoCarga), banco, PortaAberta, VelocidadeAberta},
+        registro::OrigemJanela);
+    if (resumo.resultado.falha) std::rethrow_exception(resumo.resultado.falha);
   };
-  if (LeValue(vista::Opcao::Opt_Total)) {
+  if (toolkit_.LeValue(Controle::Opt_Total)) {
     carga(u"Total", u"");
-  } else if (LeValue(vista::Opcao::Opt_Parcial)) {
-    const std::u16string banco = LeTextoBanco();
+  } else if (toolkit_.LeValue(Controle::Opt_Parcial)) {
+    const std::u16string banco = toolkit_.LeTextoBanco();
     if (banco.empty())
-      MsgBox(u"Selecione um Banco!!!", vista::Icone::Informacao);
+      MsgBox(u"Selecione um Banco!!!", Icone::Informacao);
     else
       carga(u"Parcial", banco);
   } else {
-    MsgBox(u"Selecione um Tipo de Carga!!!", vista::Icone::Exclamacao);
+    MsgBox(u"Selecione um Tipo de Carga!!!", Icone::Exclamacao);
   }
 }
 
 void Form1::Opt_Parcial_Click() {
-  DefineEnabled(vista::Controle::Combo_Banco, true);
+  DefineEnabled(Controle::Combo_Banco, true);
   DefineValueProgresso(0);
 }
 
 void Form1::Opt_Total_Click() {
-  DefineEnabled(vista::Controle::Combo_Banco, false);
+  DefineEnabled(Controle::Combo_Banco, false);
   DefineValueProgresso(0);
-}
-
-void Form1::closeEvent(QCloseEvent *evento) {
-  Form_Unload();
-  evento->accept();
 }
 
 // ---- View operations ----
 
-void Form1::DefineCaption(vista::Rotulo rotulo, const std::u16string &texto) {
-  QLabel *l = rotulo == vista::Rotulo::Lbl_retorno ? Lbl_retorno_ : Lbl_Banco_;
-  l->setText(Q(texto));
-  // A load run holds the thread and runs no event loop: paint now so the operator sees it.
-  l->repaint();
+void Form1::DefineCaption(Controle rotulo, const std::u16string &texto) {
+  toolkit_.DefineCaption(rotulo, texto);
+  toolkit_.Repinta();
 }
 
-void Form1::DefineEnabled(vista::Controle controle, bool habilitado) {
-  QWidget *w = nullptr;
-  switch (controle) {
-    case vista::Controle::Opt_Parcial:
-      w = Opt_Parcial_;
-      break;
-    case vista::Controle::Opt_Total:
-      w = Opt_Total_;
-      break;
-    case vista::Controle::Cmd_Enviar:
-      w = Cmd_Enviar_;
-      break;
-    case vista::Controle::Combo_Banco:
-      w = Combo_Banco_;
-      break;
-  }
-  w->setEnabled(habilitado);
-}
-
-bool Form1::LeValue(vista::Opcao opcao) {
-  return (opcao == vista::Opcao::Opt_Total ? Opt_Total_ : Opt_Parcial_)->isChecked();
-}
-
-std::u16string Form1::LeTextoBanco() {
-  return Combo_Banco_->currentText().toStdU16String();
-}
-
-void Form1::AddItemBanco(const std::u16string &texto) {
-  // QComboBox selects the first entry added to an empty list, which would put it in the edit
-  // field; the field keeps what it held, as an entry added is only a choice offered.
-  const QString editado = Combo_Banco_->currentText();
-  const int indice = Combo_Banco_->currentIndex();
-  Combo_Banco_->addItem(Q(texto));
-  if (Combo_Banco_->currentIndex() != indice) {
-    Combo_Banco_->setCurrentIndex(indice);
-    Combo_Banco_->setEditText(editado);
-  }
+void Form1::DefineEnabled(Controle controle, bool habilitado) {
+  toolkit_.DefineEnabled(controle, habilitado);
 }
 
 void Form1::DefineMaxProgresso(float maximo) {
-  ProgressBar1_->DefineMax(maximo);
-  ProgressBar1_->repaint();
+  if (!std::isfinite(maximo) || maximo < 0.0f)
+    throw std::out_of_range("Valor inválido para o máximo da barra de progresso: " +
+                            Numero(maximo));
+  maximo_ = maximo;
+  valor_ = std::min(valor_, maximo_);
+  toolkit_.DefineMaxBarra(maximo);
+  toolkit_.Repinta();
 }
 
 void Form1::DefineValueProgresso(float valor) {
-  ProgressBar1_->DefineValue(valor);
-  ProgressBar1_->repaint();
+  if (!std::isfinite(valor) || valor < 0.0f || valor > maximo_)
+    throw std::out_of_range("Valor inválido para a barra de progresso: " + Numero(valor) +
+                            " (máximo " + Numero(maximo_) + ")");
+  valor_ = valor;
+  toolkit_.DefineValueBarra(valor);
+  toolkit_.Repinta();
 }
 
-void Form1::MsgBox(const std::u16string &texto, vista::Icone icone,
+void Form1::MsgBox(const std::u16string &texto, Icone icone,
                    const std::optional<std::u16string> &titulo) {
-  const QMessageBox::Icon i =
-      icone == vista::Icone::Exclamacao ? QMessageBox::Warning : QMessageBox::Information;
-  MostraCaixa(this, i, titulo ? Q(*titulo) : TituloAplicacao(), Q(texto));
+  toolkit_.MsgBox(texto, icone, titulo ? *titulo : std::u16string(form1::kTitulo));
 }
