@@ -47,17 +47,11 @@ printf '%s\r\n' \
   '341 VALOR=02;59 EXTENSO1=05;11 EXTENSO2=07;02 FAVORECIDO=09;02 CIDADE=11;29 DATA=11;51' \
   >"$demo/LEIAUTE.TXT"
 
-saida=$(mktemp)
-"$bin/simulador-ecf" --pty --record "$demo/registro.txt" >"$saida" &
-simulador=$!
-trap 'kill "$simulador" 2>/dev/null || true; wait "$simulador" 2>/dev/null || true; rm -f "$saida"' EXIT
-for _ in $(seq 100); do
-  [ -s "$saida" ] && break
-  kill -0 "$simulador" 2>/dev/null || { echo "simulador-ecf não iniciou" >&2; exit 1; }
-  sleep 0.1
-done
-pty=$(head -n1 "$saida")
-[ -n "$pty" ] || { echo "simulador-ecf não informou o pseudo-terminal" >&2; exit 1; }
+. "$raiz/tests/support/simulador.sh"
+SIMULADOR_PID=
+trap 'simulador_para $SIMULADOR_PID' EXIT
+simulador_inicia "$bin/simulador-ecf" "$demo/registro.txt"
+pty=$SIMULADOR_PTY
 echo "Impressora simulada em $pty (Com 1); comandos recebidos em $demo/registro.txt"
 cd "$demo"
 QUORVEL_COM1="$pty" "$bin/leiaute-cheque"

@@ -27,7 +27,7 @@
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "quorvel/protocolo.h"
-#include "tests/support/simulador.h"
+#include "simulator/processo/simulador.h"
 
 extern char **environ;
 

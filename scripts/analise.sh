@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 . scripts/dependencias.sh
 instala_pacotes "${PACOTES_ANALISE[@]}"
 
-pastas=(printer_link loading quorvel simulator window command_line bench fuzz tests)
+# Our own code: the one list of the folders that every check below reads.
+pastas=(app printer_link loading quorvel simulator window command_line bench fuzz tests)
 mapfile -t fontes < <(git ls-files -- "${pastas[@]/%//*.cpp}" "${pastas[@]/%//*.h}")
 falhou=0
 
@@ -17,8 +18,11 @@ clang-format --dry-run --Werror "${fontes[@]}" || falhou=1
 echo "=== clang-tidy"
 # The fuzz targets build with clang alone; the rest comes from the default build.
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
-regex="^$PWD/($(IFS='|'; echo "${pastas[*]}"))/.*\.cpp$"
-if ! run-clang-tidy -p build/default -quiet -j "$(nproc)" "$regex" >build/clang-tidy.log 2>&1; then
+alternativas=$(IFS='|'; echo "${pastas[*]}")
+regex="^$PWD/($alternativas)/.*\.cpp$"
+cabecalhos="($alternativas)/[^/]+\.h$"
+if ! run-clang-tidy -p build/default -quiet -j "$(nproc)" -header-filter "$cabecalhos" "$regex" \
+    >build/clang-tidy.log 2>&1; then
   grep -E 'warning:|error:' build/clang-tidy.log | sort -u
   falhou=1
 fi

@@ -11,9 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "tests/command_line/pasta_temporaria.h"
-#include "tests/command_line/processo.h"
+#include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/processo.h"
 #include "tests/support/simulador.h"
 
 namespace {
@@ -43,17 +44,9 @@ class CargaLenta {
   }
 
   std::map<std::string, std::string> Ambiente() const {
-    std::map<std::string, std::string> ambiente = {
-        {"PATH", "/usr/bin:/bin"},
-        {"HOME", pasta_ / "casa"},
-        {"XDG_STATE_HOME", pasta_ / "estado"},
-        {"LD_LIBRARY_PATH", FAKE_PASTA},
-        {"FAKE_QUORVEL_REPASSA", QUORVEL_SO},
-        {"FAKE_QUORVEL_REGISTRO", pasta_ / "chamadas.txt"},
-        {"QUORVEL_COM1", sim_.Dispositivo()},
-    };
-    for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char *v = std::getenv(nome)) ambiente[nome] = v;
+    auto ambiente = AmbienteDoTecnico(pasta_);
+    ambiente["FAKE_QUORVEL_REPASSA"] = QUORVEL_SO;
+    ambiente["QUORVEL_COM1"] = sim_.Dispositivo();
     return ambiente;
   }
   std::unique_ptr<Processo> Inicia(const std::vector<std::string> &extra = {}) const {

@@ -4,22 +4,20 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "quorvel/escapa.h"
-#include "tests/command_line/pasta_temporaria.h"
-#include "tests/command_line/processo.h"
+#include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/processo.h"
 
 namespace {
 
-// Five lines: padded, repeated and blank. The window's tests use the same shape.
-const std::string kLeiaute = "001 AAA\r\n  002 BBB  \r\n001 CCC\r\n\r\nABC DDD";
-const std::vector<std::string> kQuadrosTotal = {"*38|001 AAA", "*38|002 BBB", "*38|001 CCC", "*38|",
-                                                "*38|ABC DDD"};
 const std::string kOnze = "0,0,0,0,0,0,0,0,0,0,0";  // eleven reads with nothing: unconfirmed
 
 std::vector<std::string> Linhas(const std::string &texto) {
@@ -30,23 +28,20 @@ std::vector<std::string> Linhas(const std::string &texto) {
   return r;
 }
 
+std::string LeArquivo(const std::string &caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + caminho);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Five lines: padded, repeated and blank; the Windows build's cases under Wine use it too.
+const std::string kLeiaute = LeArquivo(LEIAUTE_TXT);
+
 class LinhaComando : public ::testing::Test {
  protected:
   void SetUp() override { pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute); }
 
-  // The environment of a technician's shell with no display at all.
-  std::map<std::string, std::string> Ambiente() const {
-    std::map<std::string, std::string> a = {
-        {"PATH", "/usr/bin:/bin"},
-        {"HOME", pasta_ / "casa"},
-        {"XDG_STATE_HOME", pasta_ / "estado"},
-        {"LD_LIBRARY_PATH", FAKE_PASTA},
-        {"FAKE_QUORVEL_REGISTRO", pasta_ / "chamadas.txt"},
-    };
-    for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char *v = std::getenv(nome)) a[nome] = v;
-    return a;
-  }
+  std::map<std::string, std::string> Ambiente() const { return AmbienteDoTecnico(pasta_); }
   Saida Roda(const std::vector<std::string> &args,
              const std::map<std::string, std::string> &extra = {},
              const std::string &onde = "trabalho") const {
@@ -69,15 +64,15 @@ class LinhaComando : public ::testing::Test {
 };
 
 struct Caso {
-  const char *nome;
-  std::vector<std::string> args;
-  std::string resultados;  // FAKE_QUORVEL_RESULTADOS
-  bool semLeiaute;
-  int status;
-  std::string saida;  // standard output, exactly
-  std::string erro;   // a part of standard error ("" when it must be empty)
+  std::string nome;
+  int status = 0;
+  std::string saida;               // exactly, or after "json:" the members of the one object
+  std::vector<std::string> erros;  // parts of standard error
   std::vector<std::string> quadros;
-  std::vector<int32_t> abertura;  // ECFOpenSerial's numbers
+  std::vector<int32_t> abertura;  // ECFOpenSerial's numbers; empty: the library is not called
+  std::string resultados;         // FAKE_QUORVEL_RESULTADOS
+  std::string pasta;              // leiaute, nada or leiaute+biblioteca
+  std::vector<std::string> args;
 };
 
 // Test names alone in the output, not the bytes of the case.
@@ -85,92 +80,82 @@ void PrintTo(const Caso &c, std::ostream *os) {
   *os << c.nome;
 }
 
-const Caso kCasos[] = {
-    {"total",
-     {"--total", "--porta", "1", "--velocidade", "9600"},
-     "",
-     false,
-     0,
-     "Alteração Concluída !!!\n",
-     "",
-     kQuadrosTotal,
-     {1, 9600, 10, 1, 1}},
-    {"parcial",
-     {"--parcial", "002 qualquer", "--porta", "5", "--velocidade", "115200"},
-     "",
-     false,
-     0,
-     "Alteração Concluída !!!\n",
-     "",
-     {"*38|002 BBB"},
-     {5, 115200, 10, 1, 1}},
-    {"parcial_primeira_de_repetidas",
-     {"--parcial", "001", "--porta", "3", "--velocidade", "38400"},
-     "",
-     false,
-     0,
-     "Alteração Concluída !!!\n",
-     "",
-     {"*38|001 AAA"},
-     {3, 38400, 10, 1, 1}},
-    {"parcial_sem_linha",
-     {"--parcial", "999", "--porta", "2", "--velocidade", "19200"},
-     "",
-     false,
-     4,
-     "Banco não encontrado no LEIAUTE.TXT!!!\n",
-     "",
-     {},
-     {2, 19200, 10, 1, 1}},
-    {"sem_arquivo",
-     {"--total", "--porta", "1", "--velocidade", "57600"},
-     "",
-     true,
-     1,
-     "",
-     "Arquivo não encontrado: LEIAUTE.TXT",
-     {},
-     {1, 57600, 10, 1, 1}},
-    {"porta_recusada",
-     {"--total", "--porta", "4", "--velocidade", "9600"},
-     "ECFOpenSerial=-4",
-     false,
-     1,
-     "",
-     "Erro Ao Abrir a Porta: Com 4",
-     {},
-     {4, 9600, 10, 1, 1}},
-    {"um_nao_confirmado",
-     {"--total", "--porta", "1", "--velocidade", "9600"},
-     "ECFReadSerial=1," + kOnze,
-     false,
-     3,
-     "O ECF não confirmou 1 de 5 comandos!!!\n",
-     "Banco 002: não confirmado (resultado 0)",
-     kQuadrosTotal,
-     {1, 9600, 10, 1, 1}},
-};
+std::vector<std::string> Divide(const std::string &texto, const std::string &separador) {
+  std::vector<std::string> partes;
+  size_t inicio = 0;
+  for (size_t fim; (fim = texto.find(separador, inicio)) != std::string::npos;
+       inicio = fim + separador.size())
+    partes.push_back(texto.substr(inicio, fim - inicio));
+  partes.push_back(texto.substr(inicio));
+  return partes;
+}
 
-class Cargas : public LinhaComando, public ::testing::WithParamInterface<Caso> {};
+// A column's text: "-" is the empty text.
+std::string Texto(const std::string &coluna) {
+  return coluna == "-" ? "" : coluna;
+}
 
-TEST_P(Cargas, StatusMensagemQuadrosEAbertura) {
+// A column of lines separated by "\n"; "-" is none.
+std::vector<std::string> Lista(const std::string &coluna) {
+  return coluna == "-" ? std::vector<std::string>{} : Divide(coluna, "\\n");
+}
+
+std::vector<Caso> LeCasos() {
+  std::vector<Caso> casos;
+  std::istringstream tabela(LeArquivo(CASOS_TSV));
+  for (std::string linha; std::getline(tabela, linha);) {
+    if (linha.empty() || linha.front() == '#') continue;
+    const auto c = Divide(linha, "\t");
+    if (c.size() < 9) throw std::runtime_error("casos.tsv: short line: " + linha);
+    Caso caso{c[0], std::stoi(c[1]), Texto(c[2]), Lista(c[3]), Lista(c[4]),
+              {},   Texto(c[6]),     c[7],        {}};
+    if (c[5] != "-")
+      for (const auto &n : Divide(c[5], ",")) caso.abertura.push_back(std::stoi(n));
+    for (size_t i = 9; i < c.size(); ++i) caso.args.push_back(Texto(c[i]));
+    casos.push_back(std::move(caso));
+  }
+  return casos;
+}
+
+const std::vector<Caso> kCasos = LeCasos();
+
+const Caso &CasoChamado(const std::string &nome) {
+  for (const auto &c : kCasos)
+    if (c.nome == nome) return c;
+  throw std::runtime_error("casos.tsv: no case " + nome);
+}
+
+class Casos : public LinhaComando, public ::testing::WithParamInterface<Caso> {};
+
+TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
   const Caso &c = GetParam();
-  if (c.semLeiaute) std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  if (c.pasta == "nada") std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  if (c.pasta == "leiaute+biblioteca")
+    std::filesystem::copy_file(FAKE_SEM_WRITE, pasta_ / "trabalho/libQuorvel.so");
   std::map<std::string, std::string> extra;
   if (!c.resultados.empty()) extra["FAKE_QUORVEL_RESULTADOS"] = c.resultados;
   const Saida s = Roda(c.args, extra);
 
   EXPECT_EQ(s.status, c.status) << s.erros;
-  EXPECT_EQ(s.saida, c.saida);
+  if (c.saida.starts_with("json:")) {
+    const auto j = nlohmann::json::parse(s.saida);  // one object and nothing else
+    const auto esperado = nlohmann::json::parse(c.saida.substr(5));
+    for (const auto &[chave, valor] : esperado.items())
+      EXPECT_EQ(j.value(chave, nlohmann::json()), valor) << chave;
+  } else {
+    EXPECT_EQ(s.saida, c.saida.empty() ? "" : c.saida + "\n");
+  }
   if (c.status == 0 || c.status == 4) {
     // Not a terminal: one plain line per command on standard error, and nothing else.
     EXPECT_EQ(Linhas(s.erros).size(), c.quadros.size()) << s.erros;
   }
-  if (!c.erro.empty()) {
-    EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
-  }
+  for (const auto &parte : c.erros) EXPECT_NE(s.erros.find(parte), std::string::npos) << s.erros;
   EXPECT_EQ(Quadros(), c.quadros);
   const auto chamadas = Chamadas();
+  if (c.abertura.empty()) {
+    EXPECT_TRUE(chamadas.empty());
+    return;
+  }
   ASSERT_FALSE(chamadas.empty());
   EXPECT_EQ(chamadas.front().funcao, "ECFOpenSerial");
   EXPECT_EQ(chamadas.front().numeros, c.abertura);
@@ -182,67 +167,8 @@ TEST_P(Cargas, StatusMensagemQuadrosEAbertura) {
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabela, Cargas, ::testing::ValuesIn(kCasos),
-                         [](const auto &info) { return std::string(info.param.nome); });
-
-struct CasoUso {
-  const char *nome;
-  std::vector<std::string> args;
-  std::string erro;  // a part of standard error
-};
-
-// Test names alone in the output, not the bytes of the case.
-void PrintTo(const CasoUso &c, std::ostream *os) {
-  *os << c.nome;
-}
-
-const CasoUso kUsos[] = {
-    {"nenhum_tipo", {"--porta", "1", "--velocidade", "9600"}, "exatamente uma"},
-    {"dois_tipos",
-     {"--total", "--parcial", "001", "--porta", "1", "--velocidade", "9600"},
-     "exatamente uma"},
-    {"verifica_e_total", {"--verifica", "--total"}, "exatamente uma"},
-    {"sem_porta", {"--total", "--velocidade", "9600"}, "--porta"},
-    {"sem_velocidade", {"--total", "--porta", "1"}, "--velocidade"},
-    {"porta_fora", {"--total", "--porta", "6", "--velocidade", "9600"}, "--porta: \"6\""},
-    {"porta_zero", {"--total", "--porta", "0", "--velocidade", "9600"}, "--porta: \"0\""},
-    {"porta_texto", {"--total", "--porta", "um", "--velocidade", "9600"}, "--porta: \"um\""},
-    {"velocidade_fora",
-     {"--total", "--porta", "1", "--velocidade", "4800"},
-     "--velocidade: \"4800\""},
-    {"falta_valor", {"--total", "--velocidade", "9600", "--porta"}, "falta o valor de --porta"},
-    {"opcao_desconhecida",
-     {"--total", "--porta", "1", "--velocidade", "9600", "--rapido"},
-     "opção desconhecida: --rapido"},
-    {"argumento_a_mais",
-     {"--total", "--porta", "1", "--velocidade", "9600", "extra"},
-     "argumento inesperado: extra"},
-    {"banco_vazio", {"--parcial", "", "--porta", "1", "--velocidade", "9600"}, "BANCO"},
-    {"banco_e_outra_opcao",
-     {"--parcial", "--total", "--porta", "1", "--velocidade", "9600"},
-     "--parcial=--total"},
-    {"banco_negativo",
-     {"--parcial", "-01", "--porta", "1", "--velocidade", "9600"},
-     "--parcial=-01"},
-    {"pasta_vazia", {"--total", "--porta", "1", "--velocidade", "9600", "-C", ""}, "PASTA"},
-    {"verifica_com_porta", {"--verifica", "--porta", "1"}, "--verifica não abre a porta"},
-    {"verifica_com_velocidade", {"--verifica", "--velocidade", "9600"}, "--verifica"},
-};
-
-class Usos : public LinhaComando, public ::testing::WithParamInterface<CasoUso> {};
-
-TEST_P(Usos, Status2SemTocarNaBiblioteca) {
-  const CasoUso &c = GetParam();
-  const Saida s = Roda(c.args);
-  EXPECT_EQ(s.status, 2);
-  EXPECT_EQ(s.saida, "");
-  EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
-  EXPECT_NE(s.erros.find("--help"), std::string::npos) << s.erros;
-  EXPECT_TRUE(Chamadas().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Tabela, Usos, ::testing::ValuesIn(kUsos),
-                         [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Tabela, Casos, ::testing::ValuesIn(kCasos),
+                         [](const auto &info) { return info.param.nome; });
 
 TEST_F(LinhaComando, AjudaEVersao) {
   const Saida ajuda = Roda({"--help"});
@@ -277,43 +203,7 @@ TEST_F(LinhaComando, NuncaUsaUmDisplay) {
       {"--total", "--porta", "1", "--velocidade", "9600"},
       {{"DISPLAY", ":31999"}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "nenhum-31999"}});
   EXPECT_EQ(s.status, 0) << s.erros;
-  EXPECT_EQ(Quadros(), kQuadrosTotal);
-}
-
-TEST_F(LinhaComando, JsonDeUmaCargaComNaoConfirmado) {
-  const Saida s = Roda({"--total", "--porta", "2", "--velocidade", "19200", "--json"},
-                       {{"FAKE_QUORVEL_RESULTADOS", "ECFReadSerial=1,-5,1," + kOnze}});
-  EXPECT_EQ(s.status, 3);
-  const auto j = nlohmann::json::parse(s.saida);  // one object and nothing else
-  EXPECT_EQ(j["tipo"], "Total");
-  EXPECT_EQ(j["banco"], "");
-  EXPECT_EQ(j["porta"], 2);
-  EXPECT_EQ(j["velocidade"], 19200);
-  EXPECT_EQ(j["enviados"], 5);
-  EXPECT_EQ(j["nao_confirmados"], 2);
-  EXPECT_EQ(j["mensagem"], "O ECF não confirmou 2 de 5 comandos!!!");
-  EXPECT_EQ(j["status"], 3);
-  // Each command's reads end at the first non-zero result: 1; -5 (a refusal); 1; eleven 0s;
-  // then the fake's default 1.
-  const nlohmann::json comandos = {{{"codigo", "001"}, {"resultado", 1}},
-                                   {{"codigo", "002"}, {"resultado", -5}},
-                                   {{"codigo", "001"}, {"resultado", 1}},
-                                   {{"codigo", ""}, {"resultado", 0}},
-                                   {{"codigo", "ABC"}, {"resultado", 1}}};
-  EXPECT_EQ(j["comandos"], comandos);
-}
-
-TEST_F(LinhaComando, JsonDeUmaFalha) {
-  const Saida s = Roda({"--parcial", "Ç01", "--porta", "1", "--velocidade", "9600", "--json"},
-                       {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-2"}});
-  EXPECT_EQ(s.status, 1);
-  const auto j = nlohmann::json::parse(s.saida);
-  EXPECT_EQ(j["tipo"], "Parcial");
-  EXPECT_EQ(j["banco"], "Ç01");
-  EXPECT_EQ(j["status"], 1);
-  EXPECT_EQ(j["enviados"], 0);
-  EXPECT_EQ(j["comandos"], nlohmann::json::array());
-  EXPECT_NE(j["mensagem"].get<std::string>().find("Erro Ao Abrir a Porta"), std::string::npos);
+  EXPECT_EQ(Quadros(), CasoChamado("total").quadros);
 }
 
 // A bank text outside ASCII reaches the load run as the window would pass it: the file's

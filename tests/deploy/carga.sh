@@ -4,29 +4,23 @@
 # hold every layout, the second host must fail with the program's message, alone.
 # Usage: carga.sh PLAYBOOK LEIAUTE_CHEQUE SIMULADOR_ECF LIBRARY_FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../support/simulador.sh"
 playbook=$1 programa=$2 simulador=$3 biblioteca=$4
 
 tmp=$(mktemp -d)
 pids=()
 termina() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  simulador_para "${pids[@]}"
   rm -rf "$tmp"
 }
 trap termina EXIT
 
-# Starts a simulator and sets `dispositivo` to its pty, the first line of its output (read with
-# a bound). Not in a subshell: the trap must know every simulator to stop it.
-inicia() {
-  local registro=$1
-  shift
-  exec {saida}< <(exec "$simulador" --pty --record "$registro" "$@")
-  pids+=($!)
-  read -r -t 10 -u "$saida" dispositivo || { echo "simulator did not start" >&2; exit 1; }
-}
-inicia "$tmp/loja1.txt"
-dev1=$dispositivo
-inicia "$tmp/loja2.txt" --fault refuse
-dev2=$dispositivo
+simulador_inicia "$simulador" "$tmp/loja1.txt"
+pids+=("$SIMULADOR_PID")
+dev1=$SIMULADOR_PTY
+simulador_inicia "$simulador" "$tmp/loja2.txt" --fault refuse
+pids+=("$SIMULADOR_PID")
+dev2=$SIMULADOR_PTY
 
 printf '001 PRIMEIRO\r\n002 SEGUNDO\r\n003 TERCEIRO\r\n' >"$tmp/LEIAUTE.TXT"
 

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,24 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pasta_temporaria.h"
+
 namespace teste {
 
 class PastaLeiaute {
  public:
   PastaLeiaute() : anterior_(std::filesystem::current_path()) {
-    std::string modelo = (std::filesystem::temp_directory_path() / "leiaute-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + modelo);
-    pasta_ = modelo;
-    std::filesystem::current_path(pasta_);
+    std::filesystem::current_path(pasta_.Caminho());
   }
   PastaLeiaute(const PastaLeiaute &) = delete;
   PastaLeiaute &operator=(const PastaLeiaute &) = delete;
+  // Back to the folder it started in, before the temporary one is removed.
   ~PastaLeiaute() {
     std::error_code erro;
     std::filesystem::current_path(anterior_, erro);
     if (erro) ADD_FAILURE() << "cannot return to " << anterior_ << ": " << erro.message();
-    std::filesystem::remove_all(pasta_, erro);
-    if (erro) ADD_FAILURE() << "cannot remove " << pasta_ << ": " << erro.message();
   }
 
   // Writes LEIAUTE.TXT with exactly these bytes.
@@ -43,7 +39,7 @@ class PastaLeiaute {
 
  private:
   std::filesystem::path anterior_;
-  std::filesystem::path pasta_;
+  PastaTemporaria pasta_{"leiaute"};
 };
 
 // This process's open descriptors on a file named LEIAUTE.TXT (Linux /proc): tells whether a

@@ -77,7 +77,7 @@ TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
   std::string linha;
   int n = 0;
   while (std::getline(linhas, linha)) {
-    EXPECT_NO_THROW((void)nlohmann::json::parse(linha)) << linha;
+    EXPECT_TRUE(nlohmann::json::accept(linha)) << linha;
     ++n;
   }
   EXPECT_EQ(n, 2);

@@ -13,6 +13,7 @@
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/pasta_temporaria.h"
 
 namespace {
 
@@ -290,9 +291,8 @@ std::string PastasAbsolutas() {
 TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
   // A library planted in the current folder and in a folder named by a relative entry; the
   // fake stands in for it, so that a load would show.
-  std::string modelo = (std::filesystem::temp_directory_path() / "plantada-XXXXXX").string();
-  ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-  const std::filesystem::path pasta = modelo;
+  const PastaTemporaria temporaria("plantada");
+  const std::filesystem::path &pasta = temporaria.Caminho();
   std::filesystem::create_directory(pasta / "lib");
   std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
   std::filesystem::copy_file(FAKE_COMPLETA, pasta / "lib" / "libQuorvel.so");
@@ -309,7 +309,6 @@ TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
   EXPECT_NO_THROW(r = EnviaComando("001"));
   const bool carregada = fake::Carregada();
   std::filesystem::current_path(anterior);
-  std::filesystem::remove_all(pasta);
 
   EXPECT_FALSE(carregada) << "a library was taken from the current folder";
   EXPECT_EQ(r, 0);
@@ -321,5 +320,5 @@ TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
       << mensagem;
   EXPECT_NE(mensagem.find("/lib/leiaute-cheque, "), std::string::npos) << mensagem;
   EXPECT_NE(mensagem.find(", /usr/lib)"), std::string::npos) << mensagem;
-  EXPECT_EQ(mensagem.find(modelo), std::string::npos) << mensagem;
+  EXPECT_EQ(mensagem.find(pasta.string()), std::string::npos) << mensagem;
 }

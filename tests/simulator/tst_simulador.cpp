@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,9 +21,9 @@
 #include <vector>
 
 #include "quorvel/protocolo.h"
+#include "simulator/processo/processo.h"
+#include "tests/support/pasta_temporaria.h"
 #include "tests/support/simulador.h"
-
-extern char **environ;
 
 using namespace quorvel;
 using namespace std::string_literals;
@@ -196,33 +195,17 @@ class Processo {
   explicit Processo(std::vector<std::string> opcoes) {
     std::vector<std::string> args{SIMULADOR_ECF};
     args.insert(args.end(), opcoes.begin(), opcoes.end());
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // A sanitized build keeps freed memory in quarantine; the memory measured here is the
     // simulator's own holding, so the quarantine is kept small.
     std::vector<std::string> ambiente;
-    for (char **e = environ; *e != nullptr; ++e)
-      if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) ambiente.emplace_back(*e);
+    for (auto &e : AmbienteAtual())
+      if (!e.starts_with("ASAN_OPTIONS=")) ambiente.push_back(std::move(e));
     const char *asan = std::getenv("ASAN_OPTIONS");
     ambiente.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
                        ":quarantine_size_mb=1");
-    std::vector<char *> envp;
-    envp.reserve(ambiente.size() + 1);
-    for (auto &e : ambiente) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int tubo[2];
-    if (pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-    const int e = posix_spawn(&pid_, SIMULADOR_ECF, &acoes, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    close(tubo[1]);
-    saida_ = tubo[0];
-    if (e != 0) throw std::runtime_error("posix_spawn");
+    const ProcessoFilho filho = IniciaProcesso(args, ambiente);
+    pid_ = filho.pid;
+    saida_ = filho.saida;
   }
   ~Processo() {
     if (pid_ > 0) {
@@ -306,18 +289,11 @@ class Processo {
 
 // A temporary folder holding a FIFO named "registro".
 struct PastaFifo {
-  PastaFifo() {
-    std::string modelo = "/tmp/simulador-fifo-XXXXXX";
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    pasta = modelo;
-    fifo = pasta + "/registro";
+  PastaFifo() : fifo(pasta / "registro") {
     if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
   }
-  ~PastaFifo() {
-    unlink(fifo.c_str());
-    rmdir(pasta.c_str());
-  }
-  std::string pasta, fifo;
+  PastaTemporaria pasta{"simulador-fifo"};
+  std::string fifo;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
+. "$(dirname "$0")/../support/simulador.sh"
 
 programa=$1 simulador=$2 saida=$3 pasta_biblioteca=$4
 biblioteca=(env -u LD_LIBRARY_PATH)
@@ -60,11 +61,9 @@ espera 100 test -s "$tmp/display" || falha "Xvfb did not start: $(cat "$tmp/xvfb
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
 # --- simulated printer on a pty
-"$simulador" --pty --record "$tmp/registro" >"$tmp/sim.out" 2>"$tmp/sim.err" &
-pids+=($!)
-espera 100 test -s "$tmp/sim.out" || falha "simulator did not start: $(cat "$tmp/sim.err")"
-pty=$(head -n1 "$tmp/sim.out")
-[ -c "$pty" ] || falha "simulator gave no pty: $pty"
+simulador_inicia "$simulador" "$tmp/registro" || falha "the simulator did not start"
+pids+=("$SIMULADOR_PID")
+pty=$SIMULADOR_PTY
 
 # --- the layout file: CR LF ends, a padded line, a byte above 0x7F and a backslash
 mkdir "$tmp/pasta" "$tmp/vazia"

@@ -1,9 +1,9 @@
-#include "tests/support/simulador.h"
+#include "simulator/processo/simulador.h"
 
-#include <fcntl.h>
+#include "simulator/processo/processo.h"
+
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char **environ;
 
 namespace {
 
@@ -62,25 +60,13 @@ Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds 
 
   std::vector<std::string> args{programa, "--pty", "--record", registro_};
   args.insert(args.end(), opcoes.begin(), opcoes.end());
-  std::vector<char *> argv;
-  argv.reserve(args.size() + 1);
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int tubo[2];
-  if (pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 falhou");
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-  const int e = posix_spawn(&pid_, programa.c_str(), &acoes, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  close(tubo[1]);
-  saida_ = tubo[0];
-  if (e != 0) {
-    pid_ = -1;
-    Para();
+  try {
+    const ProcessoFilho filho = IniciaProcesso(args, AmbienteAtual());
+    pid_ = filho.pid;
+    saida_ = filho.saida;
+  } catch (const std::runtime_error &) {
     ApagaPasta(pasta_, registro_);
-    throw std::runtime_error("não foi possível iniciar " + programa + ": " + std::strerror(e));
+    throw;
   }
 
   std::string lido;

@@ -10,16 +10,8 @@ shift
 [ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run this through ctest" >&2; exit 1; }
 wine_usa_prefixo "$WINEPREFIX"
 
-pasta=$(mktemp -d)
-WINE_SIMULADOR_PID=
-termina() {
-  if [ -n "$WINE_SIMULADOR_PID" ]; then
-    kill -TERM "$WINE_SIMULADOR_PID" 2>/dev/null || true
-    wait "$WINE_SIMULADOR_PID" 2>/dev/null || true
-  fi
-  rm -rf "$pasta"
-}
-trap termina EXIT
+wine_pasta_de_trabalho
+pasta=$WINE_PASTA
 
 wine_simulador_em_com1 "$simulador" "$pasta"
 export LEIAUTE_REGISTRO="Z:${pasta//\//\\}\\registro"

@@ -1,12 +1,16 @@
 # Sourced by the Windows tests: a Wine prefix of their own, made fresh, and Com ports mapped to
 # devices. Needs Debian's wine64; every step that can hang is bounded.
 #
-#   . tests/windows/wine.sh
+#   . tests/windows_wine/wine.sh
 #   wine_cria_prefixo DIR          # a fresh 64-bit prefix in DIR (removed first if there)
 #   wine_usa_prefixo DIR           # the environment for running programs in it
 #   wine_mapeia_com 1 /dev/pts/3   # COM1 is that device (wineserver restarted)
 #   wine_executa prog.exe args...  # runs a program; its exit status
 #   wine_remove_prefixo DIR        # stops its wineserver and removes DIR
+#   wine_pasta_de_trabalho         # WINE_PASTA, a fresh folder removed on exit (the EXIT trap)
+#   wine_simulador_em_com1 SIMULADOR PASTA  # simulador-ecf on COM1, stopped on exit
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/simulador.sh"
 
 WINE_BIN=/usr/lib/wine/wine64
 WINE_SERVIDOR=/usr/lib/wine/wineserver64
@@ -70,20 +74,29 @@ wine_executa() {
   return "$rc"
 }
 
+# A test's working folder, WINE_PASTA, and the EXIT trap that removes it after stopping the
+# simulator that wine_simulador_em_com1 started, if any.
+wine_pasta_de_trabalho() {
+  WINE_PASTA=$(mktemp -d)
+  WINE_SIMULADOR_PID=
+  trap wine_termina EXIT
+}
+
+wine_termina() {
+  if [ -n "${WINE_SIMULADOR_PID:-}" ]; then simulador_para "$WINE_SIMULADOR_PID"; fi
+  rm -rf "$WINE_PASTA"
+}
+
 # Starts SIMULADOR (simulador-ecf, a host program) on a pseudo-terminal, recording into
-# PASTA/registro, and maps that pseudo-terminal as COM1. Sets WINE_SIMULADOR_PID; the caller
-# ends the simulator (SIGTERM) and removes PASTA.
+# PASTA/registro, and maps that pseudo-terminal as COM1. Sets WINE_SIMULADOR_PID, which the
+# trap of wine_pasta_de_trabalho stops.
 #   wine_simulador_em_com1 SIMULADOR PASTA
 wine_simulador_em_com1() {
-  local simulador=$1 pasta=$2 linha pty
+  local simulador=$1 pasta=$2
   [ -x "$simulador" ] || { echo "simulador-ecf not found at $simulador (build the default preset)" >&2; return 1; }
-  mkfifo "$pasta/saida"
-  "$simulador" --pty --record "$pasta/registro" >"$pasta/saida" &
-  WINE_SIMULADOR_PID=$!
-  exec 3<"$pasta/saida"
-  IFS= read -r -t 10 -u 3 linha || { echo "simulador-ecf gave no pty path" >&2; return 1; }
-  pty=$(grep -o '/dev/pts/[0-9]*' <<<"$linha") || { echo "not a pty path: $linha" >&2; return 1; }
-  wine_mapeia_com 1 "$pty"
+  simulador_inicia "$simulador" "$pasta/registro" || return 1
+  WINE_SIMULADOR_PID=$SIMULADOR_PID
+  wine_mapeia_com 1 "$SIMULADOR_PTY"
 }
 
 wine_remove_prefixo() {

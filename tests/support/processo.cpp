@@ -1,6 +1,7 @@
-#include "tests/command_line/processo.h"
+#include "tests/support/processo.h"
 
-#include <fcntl.h>
+#include "simulator/processo/processo.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,50 +13,15 @@
 
 Processo::Processo(const std::string &programa, const std::vector<std::string> &argumentos,
                    const std::map<std::string, std::string> &ambiente, const std::string &pasta) {
-  // Everything exec needs is built before fork: the child only calls async-signal-safe functions.
-  std::vector<std::string> textos;
-  textos.reserve(ambiente.size());
-  for (const auto &[nome, valor] : ambiente) {
-    std::string t = nome;
-    t += '=';
-    t += valor;
-    textos.push_back(std::move(t));
-  }
-  std::vector<char *> env;
-  env.reserve(textos.size() + 1);
-  for (auto &t : textos) env.push_back(t.data());
-  env.push_back(nullptr);
   std::vector<std::string> args = {programa};
   args.insert(args.end(), argumentos.begin(), argumentos.end());
-  std::vector<char *> argv;
-  argv.reserve(args.size() + 1);
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int canalSaida[2];
-  int canalErros[2];
-  if (pipe2(canalSaida, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (pipe2(canalErros, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    // Signals as a shell leaves them for a program it starts.
-    (void)signal(SIGINT, SIG_DFL);
-    (void)signal(SIGTERM, SIG_DFL);
-    sigset_t nenhum;
-    sigemptyset(&nenhum);
-    sigprocmask(SIG_SETMASK, &nenhum, nullptr);
-    const int nulo = open("/dev/null", O_RDONLY);
-    if (nulo < 0 || dup2(nulo, 0) < 0 || dup2(canalSaida[1], 1) < 0 || dup2(canalErros[1], 2) < 0 ||
-        chdir(pasta.c_str()) != 0)
-      _exit(126);
-    execve(programa.c_str(), argv.data(), env.data());
-    _exit(127);
-  }
-  close(canalSaida[1]);
-  close(canalErros[1]);
-  saida_ = canalSaida[0];
-  erros_ = canalErros[0];
+  std::vector<std::string> env;
+  env.reserve(ambiente.size());
+  for (const auto &[nome, valor] : ambiente) env.push_back(nome + "=" + valor);
+  const ProcessoFilho filho = IniciaProcesso(args, env, pasta, true);
+  pid_ = filho.pid;
+  saida_ = filho.saida;
+  erros_ = filho.erros;
 }
 
 Processo::~Processo() {

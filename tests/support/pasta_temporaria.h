@@ -1,7 +1,9 @@
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,14 +11,16 @@
 
 class PastaTemporaria {
  public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "linha_XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  // A folder named `prefixo` and six random characters, in the system's temporary folder.
+  explicit PastaTemporaria(const std::string &prefixo = "teste") {
+    std::string modelo = (std::filesystem::temp_directory_path() / (prefixo + "-XXXXXX")).string();
+    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + modelo);
     caminho_ = modelo;
   }
   ~PastaTemporaria() {
-    std::error_code e;
-    std::filesystem::remove_all(caminho_, e);
+    std::error_code erro;
+    std::filesystem::remove_all(caminho_, erro);
+    if (erro) ADD_FAILURE() << "cannot remove " << caminho_ << ": " << erro.message();
   }
   PastaTemporaria(const PastaTemporaria &) = delete;
   PastaTemporaria &operator=(const PastaTemporaria &) = delete;

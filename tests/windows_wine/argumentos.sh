@@ -11,8 +11,8 @@ programa=$1/leiaute-cheque.exe
 wine_usa_prefixo "$WINEPREFIX"
 wine_inicia_servidor
 
-base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+wine_pasta_de_trabalho
+base=$WINE_PASTA
 pasta="$base/loja – €Œ‘’ ação"
 mkdir -p "$pasta"
 # "ÇÃO" in windows-1252, then a plain line.

@@ -10,16 +10,8 @@ programa=$2/leiaute-cheque.exe
 [ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run this through ctest" >&2; exit 1; }
 wine_usa_prefixo "$WINEPREFIX"
 
-pasta=$(mktemp -d)
-WINE_SIMULADOR_PID=
-termina() {
-  if [ -n "$WINE_SIMULADOR_PID" ]; then
-    kill -TERM "$WINE_SIMULADOR_PID" 2>/dev/null || true
-    wait "$WINE_SIMULADOR_PID" 2>/dev/null || true
-  fi
-  rm -rf "$pasta"
-}
-trap termina EXIT
+wine_pasta_de_trabalho
+pasta=$WINE_PASTA
 
 # Padded, blank and 8-bit lines (windows-1252 bytes: C with cedilla, a with tilde).
 printf '001 AAA\r\n  237 V\xc7\xe3O  \r\n\r\n999 ZZZ|1|2' >"$pasta/LEIAUTE.TXT"

@@ -1,0 +1,24 @@
+// The environment that the command-line tests run the program in: a technician's shell with no
+// display at all, its home and load log inside the test's folder, the fake printer-link library
+// found on LD_LIBRARY_PATH and recording its calls into the folder's chamadas.txt.
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "tests/support/pasta_temporaria.h"
+
+inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporaria &pasta) {
+  std::map<std::string, std::string> a = {
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", pasta / "casa"},
+      {"XDG_STATE_HOME", pasta / "estado"},
+      {"LD_LIBRARY_PATH", FAKE_PASTA},
+      {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
+  };
+  // A sanitized build's options reach the program too.
+  for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char *v = std::getenv(nome)) a[nome] = v;
+  return a;
+}
