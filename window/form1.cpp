@@ -11,7 +11,7 @@
 #include "loading/carga.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 #include "printer_link/porta.h"
 
 using form1::Controle;

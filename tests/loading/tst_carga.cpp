@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "printer_link/texto.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/loading/pasta_leiaute.h"
 #include "tests/support/vista_gravadora.h"
@@ -259,7 +260,7 @@ TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
 
   EXPECT_EQ(Quadros().size(), caso.comandos) << "the run goes on to the end";
   EXPECT_EQ(r.status, caso.status);
-  EXPECT_EQ(r.mensagem, teste::Utf8(caso.mensagem));
+  EXPECT_EQ(r.mensagem, Utf8(caso.mensagem));
   EXPECT_EQ(r.achouBanco, caso.achouBanco);
   EXPECT_TRUE(r.leuArquivo);
   EXPECT_FALSE(r.falha);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "printer_link/texto.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/loading/pasta_leiaute.h"
 #include "tests/support/vista_gravadora.h"
@@ -450,7 +451,7 @@ TEST_F(Form1SemToolkit, FormLoadQueFalhaEncerra) {
   EXPECT_EQ(relato.icone, static_cast<int>(form1::Icone::Critico));
   EXPECT_EQ(relato.titulo, kTitulo);
   EXPECT_TRUE(relato.texto.starts_with(u"Arquivo não encontrado: LEIAUTE.TXT"))
-      << teste::Utf8(relato.texto);
+      << Utf8(relato.texto);
   EXPECT_TRUE(fake::Fake().chamadas.empty());
 }
 
