@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "anexa.h"
+#include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
 namespace registro {
@@ -53,6 +54,9 @@ nlohmann::json ParaJson(const Resumo &resumo) {
       {"mensagem", r.mensagem},
       {"status", r.status},
       {"comandos", std::move(comandos)},
+      // The library in use, by its absolute path ("" when none could be loaded): a vendor's, or
+      // the stand-in shipped with the program.
+      {"biblioteca", ecf::CaminhoBiblioteca()},
   };
 }
 

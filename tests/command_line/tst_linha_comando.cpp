@@ -229,6 +229,11 @@ TEST_F(LinhaComando, SemBiblioteca) {
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.erros.find("libQuorvel.so"), std::string::npos) << s.erros;
   EXPECT_EQ(s.saida, "");
+  // With --json the object says that no library was in use.
+  const Saida j = Executa(pasta_ / "prog/bin/leiaute-cheque",
+                          {"--total", "--porta", "1", "--velocidade", "9600", "--json"}, a,
+                          pasta_ / "trabalho");
+  EXPECT_EQ(nlohmann::json::parse(j.saida)["biblioteca"], "") << j.saida;
 }
 
 // ---- the load log ----
@@ -248,6 +253,8 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
   EXPECT_EQ(j["status"], 0);
   EXPECT_EQ(j["mensagem"], "Alteração Concluída !!!");
   EXPECT_EQ(j["comandos"], nlohmann::json::parse(R"([{"codigo":"ABC","resultado":1}])"));
+  // The library that was in use, by its absolute path: here the fake found on LD_LIBRARY_PATH.
+  EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
 
   EXPECT_EQ(Roda({"--parcial", "999", "--porta", "1", "--velocidade", "9600"}).status, 4);
   ASSERT_EQ(Registro().size(), 2u);
