@@ -7,8 +7,8 @@
 #include <string>
 
 #include "loading/leiaute.h"
-#include "printer_link/texto.h"
 #include "printer_link/comando.h"
+#include "printer_link/texto.h"
 
 namespace carga {
 
@@ -70,6 +70,7 @@ class Execucao {
     };
 
     while (auto linha = proxima()) {
+      ++numero_;
       if (tipo_ == Tipo::Total) {
         estimativa += kBytesPorLinha;
         if (Parou()) return;
@@ -109,6 +110,18 @@ class Execucao {
       icone = Icone::Informacao;
     }
     r_.mensagem = Utf8(mensagem);
+    // A command that never reached the printer is a failure, not a printer's silence: the
+    // outcome (the log, the command line) names the cause; the window's end message stays.
+    if (r_.naoEscritos > 0) {
+      const Comando *primeiro = nullptr;
+      for (const auto &c : r_.comandos)
+        if (!c.naoEscrito.empty() && primeiro == nullptr) primeiro = &c;
+      r_.status = Falha;
+      r_.mensagem = "linha " + std::to_string(primeiro->linha) +
+                    " não enviada: " + primeiro->naoEscrito + " (" +
+                    std::to_string(r_.naoEscritos) + " de " + std::to_string(r_.comandos.size()) +
+                    " comandos não enviados)";
+    }
     if (Parou()) return;
     andamento_.Fim(mensagem, icone);
   }
@@ -116,9 +129,11 @@ class Execucao {
  private:
   // Sends one line and reports it; false when the run is to stop before the report.
   bool Envia(const LinhaLeiaute &linha) {
-    const int16_t resultado = EnviaComando(linha.Bytes);
-    r_.comandos.push_back({linha.Codigo, resultado});
+    std::string naoEscrito;
+    const int16_t resultado = EnviaComando(linha.Bytes, &naoEscrito);
+    r_.comandos.push_back({linha.Codigo, resultado, numero_, naoEscrito});
     if (resultado <= 0) ++r_.naoConfirmados;
+    if (!naoEscrito.empty()) ++r_.naoEscritos;
     if (Parou()) return false;
     andamento_.ComandoEnviado(linha.Codigo, resultado);
     return true;
@@ -138,6 +153,7 @@ class Execucao {
   const std::u16string &banco_;
   const std::atomic<int> *parada_;
   Resultado &r_;
+  int numero_ = 0;  // the number of the line being handled
 };
 
 }  // namespace

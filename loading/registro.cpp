@@ -42,18 +42,27 @@ void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
 nlohmann::json ParaJson(const Resumo &resumo) {
   const carga::Resultado &r = resumo.resultado;
   nlohmann::json comandos = nlohmann::json::array();
-  for (const auto &c : r.comandos)
+  nlohmann::json naoEnviados = nlohmann::json::array();
+  for (const auto &c : r.comandos) {
+    if (!c.naoEscrito.empty()) {
+      naoEnviados.push_back(
+          {{"codigo", Utf8(c.codigo)}, {"linha", c.linha}, {"causa", c.naoEscrito}});
+      continue;
+    }
     comandos.push_back({{"codigo", Utf8(c.codigo)}, {"resultado", c.resultado}});
+  }
   return {
       {"tipo", resumo.pedido.tipo == carga::Tipo::Total ? "Total" : "Parcial"},
       {"banco", Utf8(resumo.pedido.banco)},
       {"porta", resumo.pedido.porta},
       {"velocidade", resumo.pedido.velocidade},
-      {"enviados", r.comandos.size()},
+      // Only the commands whose write was made; the others, with their cause, in nao_enviados.
+      {"enviados", r.comandos.size() - static_cast<size_t>(r.naoEscritos)},
       {"nao_confirmados", r.naoConfirmados},
       {"mensagem", r.mensagem},
       {"status", r.status},
       {"comandos", std::move(comandos)},
+      {"nao_enviados", std::move(naoEnviados)},
       // The library in use, by its absolute path ("" when none could be loaded): a vendor's, or
       // the stand-in shipped with the program.
       {"biblioteca", ecf::CaminhoBiblioteca()},

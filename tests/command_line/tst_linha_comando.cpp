@@ -539,3 +539,39 @@ TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
                                                                  "c1 RESET"),
                                                  quorvel::Escapa("*38|0\a1 SINO")}));
 }
+
+// A command whose write could not be made never reached the printer: it is not counted as
+// sent nor taken for the printer's silence. The load ends with status 1 and says why.
+TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
+  struct Caso {
+    const char *nome;
+    std::string leiaute;
+    std::string biblioteca;  // LD_LIBRARY_PATH
+    std::string causa;       // a part of the message
+    size_t naoEnviados;
+  };
+  // A file of one line of 32,767 bytes: it fits, but "*38|" and the line exceed 16 bits.
+  const Caso casos[] = {
+      {"linha_longa", "001" + std::string(32767 - 3, 'x'), FAKE_PASTA,
+       "linha 1 não enviada: longa demais para um comando", 1},
+      {"sem_ecfwriteserial", kLeiaute, std::filesystem::path(FAKE_SEM_WRITE).parent_path().string(),
+       "linha 1 não enviada: a biblioteca não tem ECFWriteSerial", 5},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    pasta_.Escreve("trabalho/LEIAUTE.TXT", c.leiaute);
+    const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+                         {{"LD_LIBRARY_PATH", c.biblioteca}});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.erros.find(c.causa), std::string::npos) << s.erros;
+    const auto j = nlohmann::json::parse(s.saida);
+    EXPECT_EQ(j["status"], 1);
+    EXPECT_EQ(j["nao_enviados"].size(), c.naoEnviados) << j.dump();
+    EXPECT_EQ(j["enviados"].get<size_t>() + c.naoEnviados, j["comandos"].size() + c.naoEnviados);
+    EXPECT_EQ(j["enviados"].get<size_t>(), Quadros().size()) << "sent must be what was written";
+    const auto log = nlohmann::json::parse(Registro().back());
+    EXPECT_EQ(log["status"], 1);
+    EXPECT_EQ(log["nao_enviados"], j["nao_enviados"]);
+    std::filesystem::remove(pasta_ / "chamadas.txt");
+  }
+}

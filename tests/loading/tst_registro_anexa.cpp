@@ -23,7 +23,7 @@ registro::Resumo UmResumo(const std::u16string &banco) {
   registro::Resumo r;
   r.pedido = {carga::Tipo::Parcial, banco, 1, 9600};
   r.inicio = "2026-01-01T00:00:00Z";
-  r.resultado.comandos = {{banco.substr(0, 3), 2}};
+  r.resultado.comandos = {{banco.substr(0, 3), 2, 1, ""}};
   r.resultado.mensagem = "Alteração Concluída !!!";
   return r;
 }

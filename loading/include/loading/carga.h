@@ -52,16 +52,19 @@ inline constexpr int StatusInterrompida(int sinal) {
 }
 
 struct Comando {
-  std::u16string codigo;  // the line's bank code
-  int16_t resultado;      // what the exchange handed back
+  std::u16string codigo;   // the line's bank code
+  int16_t resultado;       // what the exchange handed back
+  int linha = 0;           // the line's number in the file, from 1
+  std::string naoEscrito;  // UTF-8: why the command never reached the printer; "" when it did
 };
 
 struct Resultado {
   bool leuArquivo = false;        // the run got past the file's length check
   std::vector<Comando> comandos;  // in the order sent
-  int naoConfirmados = 0;
-  bool achouBanco = false;  // a partial load found its bank's line
-  std::string mensagem;     // UTF-8: the end message, the failure's text or the interruption's
+  int naoConfirmados = 0;         // of the commands written and not confirmed, and the unwritten
+  int naoEscritos = 0;            // commands whose write could not be made at all
+  bool achouBanco = false;        // a partial load found its bank's line
+  std::string mensagem;  // UTF-8: the end message, the failure's text or the interruption's
   int status = Concluida;
   std::exception_ptr falha;  // the failure that ended the run, for the front end to report
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Writes "*38|" followed by the bytes of `Linha` (the layout line as the file holds it, never
@@ -12,4 +13,6 @@
 // when the write was not made (the frame is longer than 32,767 bytes, or the write function
 // cannot be called), whatever the reads found, and when no read could be made. The write's own
 // result is never handed back.
-int16_t EnviaComando(std::string_view Linha);
+// `naoEscrito`, when given, receives why the write was not made ("" when it was): a frame too
+// long for one command, or a library without a write function that can be called.
+int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito = nullptr);
