@@ -11,8 +11,8 @@
 #include "loading/carga.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "printer_link/texto.h"
 #include "printer_link/porta.h"
+#include "printer_link/texto.h"
 
 using form1::Controle;
 using form1::Icone;
