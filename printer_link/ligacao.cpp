@@ -57,7 +57,17 @@ std::string UltimoErro() {
 // LoadLibrary search includes).
 Modulo Abre(std::string &motivo) {
   Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (m == nullptr) motivo = UltimoErro();
+  if (m == nullptr) {
+    const bool arquitetura = GetLastError() == ERROR_BAD_EXE_FORMAT;
+    motivo = UltimoErro();
+    // A program loads only a library of its own bitness; a printer maker's is often 32-bit.
+    if (arquitetura)
+      motivo += sizeof(void *) == 8
+                    ? "; este programa é de 64 bits e o Quorvel.dll encontrado não é: use a "
+                      "versão de 32 bits do programa (windows-x86) ou um Quorvel.dll de 64 bits"
+                    : "; este programa é de 32 bits e o Quorvel.dll encontrado não é: use a "
+                      "versão de 64 bits do programa (windows-x64) ou um Quorvel.dll de 32 bits";
+  }
   return m;
 }
 void *Simbolo(Modulo m, const char *nome) {

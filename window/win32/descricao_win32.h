@@ -1,0 +1,23 @@
+// Form1's 26 controls as the Win32 window builds them: kind, container, caption, rectangle in
+// twips, tab index and enabled state, container by container, siblings from front to back.
+#pragma once
+
+#include <span>
+
+enum class TipoControle { Botao, Moldura, Opcao, Combo, Barra, Rotulo };
+
+struct DescricaoControleWin32 {
+  const char *nome;
+  TipoControle tipo;
+  const char *container;  // "Form1" or the name of a frame listed before it
+  const wchar_t *caption;
+  int left, top, width, height;  // twips, relative to the container's outer top-left corner
+  int tabIndex;
+  bool enabled;
+};
+
+// The window's client area, in twips.
+inline constexpr int kLarguraClienteTwips = 7770;
+inline constexpr int kAlturaClienteTwips = 4335;
+
+std::span<const DescricaoControleWin32> ControlesForm1();
