@@ -13,8 +13,9 @@ WINE_SERVIDOR=/usr/lib/wine/wineserver64
 
 wine_usa_prefixo() {
   export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all
-  # No Mono or Gecko installer prompts while the prefix is made.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko installer prompts while the prefix is made; no menu entries or desktop
+  # files written into $HOME for the shortcuts that an installer makes.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
 # Wine's own programs run with this locale, which gives the prefix windows-1252 as its ANSI
@@ -47,6 +48,10 @@ wine_cria_prefixo() {
   fi
   wine_para_servidor
   [ -f "$1/system.reg" ] || { echo "no prefix made in $1" >&2; return 1; }
+  # Wine does not take Debian's fonts-wine by itself: without Tahoma text falls back to a wider
+  # font, without Marlett the title bar's buttons have no glyphs.
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+    /usr/share/wine/fonts/marlett.ttf "$1/drive_c/windows/Fonts/"
 }
 
 # Ports are read when the wineserver starts, hence the restart.
@@ -71,13 +76,13 @@ wine_executa() {
 
 # Starts SIMULADOR (simulador-ecf, a host program) on a pseudo-terminal, recording into
 # PASTA/registro, and maps that pseudo-terminal as COM1. Sets WINE_SIMULADOR_PID; the caller
-# ends the simulator (SIGTERM) and removes PASTA.
-#   wine_simulador_em_com1 SIMULADOR PASTA
+# ends the simulator (SIGTERM) and removes PASTA. Further arguments go to the simulator.
+#   wine_simulador_em_com1 SIMULADOR PASTA [--delay MS ...]
 wine_simulador_em_com1() {
   local simulador=$1 pasta=$2 linha pty
   [ -x "$simulador" ] || { echo "simulador-ecf not found at $simulador (build the default preset)" >&2; return 1; }
   mkfifo "$pasta/saida"
-  "$simulador" --pty --record "$pasta/registro" >"$pasta/saida" &
+  "$simulador" --pty --record "$pasta/registro" "${@:3}" >"$pasta/saida" &
   WINE_SIMULADOR_PID=$!
   exec 3<"$pasta/saida"
   IFS= read -r -t 10 -u 3 linha || { echo "simulador-ecf gave no pty path" >&2; return 1; }
