@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/verifica.h"
+#include "verifica.h"
 #include "loading/leiaute.h"
 #include "printer_link/texto8.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/verifica.h"
+#include "verifica.h"
 #include "quorvel/protocolo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {

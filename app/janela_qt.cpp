@@ -1,13 +1,11 @@
+// The window carried out with Qt 6 Widgets.
 #include <QApplication>
 
-#include "command_line/linha_comando.h"
+#include "janela.h"
 #include "window/icone.h"
 #include "window/programa.h"
 
-int main(int argc, char **argv) {
-  // With arguments the program runs without a window: before QApplication, so that it never
-  // connects to a display and needs none.
-  if (argc > 1) return ExecutaLinhaComando(argc, argv);
+int ExecutaJanela(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("leiaute-cheque"));
   QApplication::setDesktopFileName(QStringLiteral("leiaute-cheque"));

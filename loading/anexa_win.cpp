@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "anexa.h"
+#include "loading/registro.h"
+
+namespace registro {
+
+namespace {
+
+[[noreturn]] void FalhaArquivo(const std::filesystem::path &caminho, const std::string &causa) {
+  throw std::runtime_error(caminho.string() + ": " + causa);
+}
+
+[[noreturn]] void FalhaSistema(const std::filesystem::path &caminho, DWORD erro) {
+  FalhaArquivo(caminho, std::system_category().message(static_cast<int>(erro)));
+}
+
+// Takes back the `escritos` bytes of a line cut short, when the file still ends at `fim`
+// (nothing appended after them). The append-only handle cannot truncate, so a second one does.
+void DesfazParcial(const std::filesystem::path &caminho, LONGLONG fim, DWORD escritos) {
+  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER tamanho{};
+  if (GetFileSizeEx(h, &tamanho) != 0 && tamanho.QuadPart == fim) {
+    LARGE_INTEGER inicio{};
+    inicio.QuadPart = fim - escritos;
+    if (SetFilePointerEx(h, inicio, nullptr, FILE_BEGIN) != 0) SetEndOfFile(h);
+  }
+  CloseHandle(h);
+}
+
+}  // namespace
+
+// The user's local application data, never roamed to other machines: the log is this one's.
+std::filesystem::path CaminhoRegistro() {
+  const wchar_t *local = _wgetenv(L"LOCALAPPDATA");
+  if (local == nullptr || !std::filesystem::path(local).is_absolute())
+    throw std::runtime_error("LOCALAPPDATA não indica uma pasta absoluta");
+  return std::filesystem::path(local) / L"leiaute-cheque" / L"cargas.jsonl";
+}
+
+void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) {
+  std::error_code erroPasta;
+  std::filesystem::create_directories(caminho.parent_path(), erroPasta);
+  if (erroPasta) FalhaArquivo(caminho.parent_path(), erroPasta.message());
+  // A handle opened for appending only: the system puts every write at the end of the file, so
+  // two programs appending at once each land a whole line, as with O_APPEND.
+  HANDLE h = CreateFileW(caminho.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) FalhaSistema(caminho, GetLastError());
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    FalhaArquivo(caminho, "não é um arquivo comum");
+  }
+  DWORD escritos = 0;
+  const BOOL ok = WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr);
+  const DWORD erro = GetLastError();
+  LARGE_INTEGER fim{};
+  const bool temFim = GetFileSizeEx(h, &fim) != 0;
+  CloseHandle(h);
+  if (escritos > 0 && escritos < linha.size() && temFim)
+    DesfazParcial(caminho, fim.QuadPart, escritos);
+  if (ok == 0) FalhaSistema(caminho, erro);
+  if (escritos != linha.size())
+    FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
+}
+
+}  // namespace registro

@@ -1,0 +1,105 @@
+// The load log's append under a hostile file system: a write cut short (a full disk), and a
+// FIFO where the log should be.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "loading/registro.h"
+#include "tests/loading/pasta_leiaute.h"
+
+namespace {
+
+registro::Resumo UmResumo(const std::u16string &banco) {
+  registro::Resumo r;
+  r.pedido = {u"Parcial", banco, 1, 9600};
+  r.inicio = "2026-01-01T00:00:00Z";
+  r.comandos = {{banco.substr(0, 3), 2}};
+  r.mensagem = "Alteração Concluída !!!";
+  return r;
+}
+
+std::string Le(const std::filesystem::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class RegistroAnexa : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *antes = std::getenv("XDG_STATE_HOME");
+    if (antes != nullptr) estadoAnterior_ = antes;
+    setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "estado").c_str(), 1);
+    log_ = registro::CaminhoRegistro();
+  }
+  void TearDown() override {
+    if (estadoAnterior_)
+      setenv("XDG_STATE_HOME", estadoAnterior_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+  }
+
+  teste::PastaLeiaute pasta_;
+  std::optional<std::string> estadoAnterior_;
+  std::filesystem::path log_;
+};
+
+// The file-size limit makes the kernel write only part of the line, as a full disk does.
+TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
+  registro::Anexa(UmResumo(u"001"), "linha de comando");
+  const std::string antes = Le(log_);
+  ASSERT_FALSE(antes.empty());
+
+  rlimit limite{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
+  const rlimit apertado{static_cast<rlim_t>(antes.size() + 10), limite.rlim_max};
+  const auto sinalAnterior = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &apertado), 0);
+  EXPECT_THROW(registro::Anexa(UmResumo(u"237"), "linha de comando"), std::runtime_error);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  std::signal(SIGXFSZ, sinalAnterior);
+  EXPECT_EQ(Le(log_), antes) << "a failed append left part of its line";
+
+  // The next load's line stands on its own: every line of the log parses.
+  registro::Anexa(UmResumo(u"341"), "linha de comando");
+  std::istringstream linhas(Le(log_));
+  std::string linha;
+  int n = 0;
+  while (std::getline(linhas, linha)) {
+    EXPECT_NO_THROW((void)nlohmann::json::parse(linha)) << linha;
+    ++n;
+  }
+  EXPECT_EQ(n, 2);
+}
+
+// A FIFO in the log's place, with and without a reader: refused at once, never waited on.
+TEST_F(RegistroAnexa, FifoERecusadaSemEsperar) {
+  std::filesystem::create_directories(log_.parent_path());
+  ASSERT_EQ(mkfifo(log_.c_str(), 0600), 0);
+  EXPECT_THROW(registro::Anexa(UmResumo(u"001"), "janela"), std::runtime_error);
+
+  const int leitor = open(log_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leitor, 0);
+  try {
+    registro::Anexa(UmResumo(u"001"), "janela");
+    ADD_FAILURE() << "a FIFO was taken for the log";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("não é um arquivo comum"), std::string::npos) << e.what();
+  }
+  char byte = 0;
+  EXPECT_LE(read(leitor, &byte, 1), 0) << "the line was written into the FIFO";
+  close(leitor);
+}
+
+}  // namespace
