@@ -1,16 +1,14 @@
-// leiaute-cheque.exe (the window) and leiaute-cheque.com (the same program for a console) on
-// Windows: with arguments the command line, without them Form1.
+// The window carried out with the Win32 API (window/win32/). In leiaute-cheque.com, the console
+// build, a console of its own (the .com started from Explorer) is let go; one shared with cmd or
+// PowerShell stays theirs.
 #include <windows.h>
 
-#include "command_line/linha_comando.h"
+#include "janela.h"
 #include "window/win32/descricao_win32.h"
 #include "window/win32/form1_win32.h"
 #include "window/win32/tratadores.h"
 
-int main(int argc, char **argv) {
-  if (argc > 1) return ExecutaLinhaComando(argc, argv);
-  // A console of its own (leiaute-cheque.com started from Explorer) is not wanted beside the
-  // window; a console it shares with cmd or PowerShell stays theirs.
+int ExecutaJanela(int, char **) {
   DWORD processos[2];
   if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processos, 2) == 1) FreeConsole();
 
