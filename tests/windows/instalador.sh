@@ -50,7 +50,7 @@ pasta_atalhos="$atalhos/Alteração dos Leiautes de Cheque"
 atalho="$pasta_atalhos/Alteração dos Leiautes de Cheque.lnk"
 [ ! -e "$destino" ] || falha "$destino exists before the install"
 
-echo "--- silent install"
+echo "--- silent install (installer made in $SECONDS s)"
 wine_inicia_servidor
 executa_utf8 "$build/$nome.exe" /S || falha "the installer ended with status $?"
 for f in leiaute-cheque.exe leiaute-cheque.com Quorvel.dll README.md LICENSE Uninstall.exe; do
@@ -71,7 +71,7 @@ for valor in '"DisplayName"="Alteração dos Leiautes de Cheque"' "\"DisplayVers
   grep -qF "$valor" <<<"$registro" || grep -q "$valor" <<<"$registro" || falha "uninstall entry without $valor"
 done
 
-echo "--- the installed program loads a layout into the simulated printer"
+echo "--- the installed program loads a layout into the simulated printer ($SECONDS s)"
 printf '001 AAA\r\n  237 V\xc7\xe3O  \r\n' >"$pasta/LEIAUTE.TXT"
 printf '%s\n' '*38|001 AAA' '*38|237 V\xc7\xe3O' >"$pasta/esperado"
 wine_simulador_em_com1 "$simulador" "$pasta"
@@ -86,7 +86,7 @@ kill -TERM "$WINE_SIMULADOR_PID"
 wait "$WINE_SIMULADOR_PID" 2>/dev/null || true
 WINE_SIMULADOR_PID=
 
-echo "--- silent uninstall"
+echo "--- silent uninstall ($SECONDS s)"
 # The uninstaller copies itself to a temporary folder and ends at once; the copy does the work.
 # With no persistent server (stopped here), `wineserver -w` returns once the copy has ended.
 wine_para_servidor
@@ -99,4 +99,4 @@ if executa_utf8 reg query "$chave" >/dev/null 2>&1; then falha "uninstall entry 
 if executa_utf8 reg query 'HKLM\Software\Leiaute de Cheque' >/dev/null 2>&1; then
   falha "the installer's own key left"
 fi
-echo "installed, ran and uninstalled cleanly"
+echo "installed, ran and uninstalled cleanly in $SECONDS s"

@@ -47,13 +47,14 @@ export DISPLAY=":$(head -n1 "$pasta/display")"
 dpi=96
 [ "$caso" = disposicao-144 ] && dpi=144
 wine_inicia_servidor
-reg_add() {
-  timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg add "$@" /f </dev/null >/dev/null 2>&1 ||
-    { echo "reg add $* failed" >&2; exit 1; }
-}
-reg_add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
-reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768
-reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi"
+# One import for the three keys: every Wine start costs a second or more.
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
+  '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1024x768"' '' \
+  '[HKEY_CURRENT_USER\Control Panel\Desktop]' "\"LogPixels\"=dword:$(printf %08x "$dpi")" '' \
+  >"$pasta/janela.reg"
+timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg import "$(janela_w "$pasta/janela.reg")" \
+  </dev/null >"$pasta/reg.log" 2>&1 || { cat "$pasta/reg.log" >&2; echo "reg import failed" >&2; exit 1; }
 
 mkdir "$pasta/programa" "$pasta/trabalho"
 cp "$programa" "$pasta/programa/"

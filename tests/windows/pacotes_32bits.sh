@@ -15,13 +15,17 @@ timeout 300 "$cpack" -G NSIS >cpack-nsis.log 2>&1 || { cat cpack-nsis.log >&2; f
 [ -f "$nome.exe" ] || falha "no $build/$nome.exe"
 file "$nome.exe" | tee /dev/stderr | grep -q 'PE32 executable (GUI) Intel 80386' ||
   falha "the installer is not a 32-bit program"
-# What makensis packed, from its log.
-log=$(find _CPack_Packages -name NSISOutput.log | head -n1)
-for f in leiaute-cheque.exe leiaute-cheque.com Quorvel.dll README.md LICENSE; do
-  grep -q "File: \"$f\"" "$log" || falha "the installer does not hold $f"
-done
-grep -q 'CreateShortcut: "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk"' "$log" ||
-  grep -q 'Alteração dos Leiautes de Cheque.lnk' "$log" || falha "no Start-menu shortcut"
+# What makensis packed: CPack's staging folder, which the script takes whole (File /r), and the
+# script's shortcut.
+nsis=_CPack_Packages/windows-x86/NSIS
+[ "$(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')" = \
+  "./LICENSE ./Quorvel.dll ./README.md ./leiaute-cheque.com ./leiaute-cheque.exe " ] ||
+  falha "the installer's files: $(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')"
+grep -q 'File /r "${INST_DIR}\\\*\.\*"' "$nsis/project.nsi" || falha "the installer does not take the staging folder whole"
+grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk" "$INSTDIR\\.\\leiaute-cheque.exe"' \
+  "$nsis/project.nsi" || falha "no Start-menu shortcut to the window"
+grep -q '^Unicode true' "$nsis/project.nsi" || falha "not a Unicode installer"
+grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falha "not into Program Files (x86)"
 for programa in bin/leiaute-cheque.exe bin/leiaute-cheque.com; do
   cabecalho=$("$objdump" -p "$programa")
   grep -q '^Magic[[:space:]]*010b' <<<"$cabecalho" || falha "$programa is not 32-bit"

@@ -1,5 +1,8 @@
 // Form1's 26 controls as the Win32 window builds them: kind, container, caption, rectangle in
 // twips, tab index and enabled state, container by container, siblings from front to back.
+// The same data as the Qt window's table (window/descricao.cpp), kept here until the
+// toolkit-neutral description (form1::kControles in window/descricao.h) reaches this branch;
+// then this file goes and Form1Win32 takes that table.
 #pragma once
 
 #include <span>

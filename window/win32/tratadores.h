@@ -1,4 +1,7 @@
-// Form1's handlers and port settings, written against the view operations alone.
+// Form1's handlers and port settings, written against the view operations alone: the Qt
+// window's handlers (window/form1.cpp) without Qt, kept here until the toolkit-neutral Form1
+// (window/form1.h, with its port window/toolkit.h) reaches this branch; then this file goes and
+// Form1Win32 carries out form1::Toolkit for that Form1.
 #pragma once
 
 #include <cstdint>
