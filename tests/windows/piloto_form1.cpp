@@ -216,7 +216,11 @@ bool Caixa(HWND dono, const std::wstring &titulo, const std::wstring &texto,
   HWND estatico = GetDlgItem(caixa, 0xFFFF);
   std::wstring mostrado = estatico != nullptr ? Texto(estatico) : L"";
   Verifica(mostrado == texto, oque + ": text \"" + Utf8(mostrado) + "\"");
-  Verifica(dono == nullptr || GetWindow(caixa, GW_OWNER) == dono, oque + ": owned by Form1");
+  // Before Form1 is shown (the reminder, a failed Form_Load) the box is owned by the hidden
+  // window all the same.
+  HWND donoVisto = GetWindow(caixa, GW_OWNER);
+  Verifica(dono != nullptr ? donoVisto == dono : Classe(donoVisto) == L"LeiauteCheque.Form1",
+           oque + ": owned by Form1");
   HWND ok = GetDlgItem(caixa, IDOK);
   int botoes = 0;
   EnumChildWindows(
@@ -689,6 +693,7 @@ void SemLeiaute() {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
     Verifica(texto.find(L"LEIAUTE.TXT") != std::wstring::npos,
              "the box names the file: " + Utf8(texto));
+    Verifica(Classe(GetWindow(caixa, GW_OWNER)) == L"LeiauteCheque.Form1", "owned by Form1");
     std::string cor;
     Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 3000);
     Verifica(cor == "error", "with the error icon (" + cor + ")");
