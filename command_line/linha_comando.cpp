@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "command_line/verifica.h"
 #include "command_line/vista_terminal.h"
@@ -49,18 +50,30 @@ void InstalaSinais() {
   std::signal(SIGTERM, AoSinalWin);
 }
 
+// Windows has no SIGPIPE: a write to a closed pipe fails and is reported as such.
+void IgnoraPipeFechado() {}
+
 bool SaidaDeErroETerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 #else
 // No SA_RESTART: every wait below either retries on EINTR up to its own deadline (the library's
-// poll) or is on a regular file, which a signal does not interrupt.
+// poll) or is on a regular file, which a signal does not interrupt. SIGHUP is an SSH session or
+// a terminal going away: the load stops as on Ctrl+C, with its log line.
 void InstalaSinais() {
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
   sigaction(SIGINT, &acao, nullptr);
   sigaction(SIGTERM, &acao, nullptr);
+  sigaction(SIGHUP, &acao, nullptr);
+}
+
+// A reader that went away (`| head`) must not end a load halfway: a write to a closed pipe
+// fails with EPIPE instead, the progress that cannot be written is dropped, and a result that
+// cannot be delivered makes the status 1.
+void IgnoraPipeFechado() {
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool SaidaDeErroETerminal() {
@@ -106,7 +119,8 @@ const char *const kRodape =
     "  2    erro de uso\n"
     "  3    alguns comandos não confirmados; --verifica: há achados\n"
     "  4    carga parcial sem linha do banco (\"Banco não encontrado no LEIAUTE.TXT!!!\")\n"
-    "  130  interrompida por SIGINT, 143 por SIGTERM (depois do comando em curso)\n"
+    "  129  interrompida por SIGHUP (a sessão caiu), 130 por SIGINT (Ctrl+C), 143 por\n"
+    "       SIGTERM, depois do comando em curso\n"
     "\n"
     "Cada carga que chegou a ler o arquivo acrescenta uma linha JSON a\n"
     "$XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (~/.local/state/leiaute-cheque/).\n"
@@ -137,11 +151,17 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")->type_name("N");
   app.add_option("--velocidade", o.velocidade, "9600, 19200, 38400, 57600 ou 115200")
       ->type_name("V");
-  app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
-      ->type_name("PASTA");
+  auto *pasta = app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
+                    ->type_name("PASTA");
   app.add_flag("--json", o.json, "Escreve no fim um objeto JSON em vez da mensagem");
 
   try {
+    // "--parcial --total" would take "--total" for the bank and open the port: a bank that
+    // begins with "-" is given joined to its option.
+    for (int i = 1; i + 1 < argc; ++i)
+      if (std::string_view(argv[i]) == "--parcial" && argv[i + 1][0] == '-')
+        throw ErroUso{"falta o BANCO de --parcial antes de " + std::string(argv[i + 1]) +
+                      " (um banco que começa com \"-\" é dado como --parcial=" + argv[i + 1] + ")"};
     app.parse(argc, argv);
     for (const auto &resto : app.remaining())
       throw ErroUso{(resto.rfind('-', 0) == 0 ? "opção desconhecida: " : "argumento inesperado: ") +
@@ -149,6 +169,10 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
     const int tipos = (o.total ? 1 : 0) + (o.parcial ? 1 : 0) + (o.verifica ? 1 : 0);
     if (tipos != 1) throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
+    if (pasta->count() > 0 && o.pasta.empty())
+      throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
+    if (o.verifica && (o.porta || o.velocidade))
+      throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
     if (!o.verifica) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
@@ -180,6 +204,15 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   return std::nullopt;
 }
 
+// The result reached standard output, or the status becomes 1: a caller that asked for it
+// (a script reading --json, a pipe) must not take a load for done when it never saw the answer.
+int Entregue(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "leiaute-cheque: o resultado não pôde ser escrito na saída padrão\n";
+  return Status::Falha;
+}
+
 int ExecutaVerifica(bool json) {
   std::vector<Achado> achados;
   try {
@@ -193,7 +226,7 @@ int ExecutaVerifica(bool json) {
                                   {"status", Status::Falha}}
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << '\n';
-    return Status::Falha;
+    return Entregue(Status::Falha);
   }
   const int status = achados.empty() ? Status::Concluida : Status::NaoConfirmados;
   if (json) {
@@ -204,13 +237,13 @@ int ExecutaVerifica(bool json) {
                                 {"status", status}}
                      .dump()
               << '\n';
-    return status;
+    return Entregue(status);
   }
   for (const auto &a : achados)
     std::cout << NomeLeiaute << (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string())
               << ": " << a.texto << '\n';
   if (achados.empty()) std::cout << NomeLeiaute << ": nada a apontar\n";
-  return status;
+  return Entregue(status);
 }
 
 int ExecutaCarga(const Opcoes &o) {
@@ -261,12 +294,13 @@ int ExecutaCarga(const Opcoes &o) {
               << '\n';
   else if (resultado)
     std::cout << resumo.mensagem << '\n';
-  return resumo.status;
+  return Entregue(resumo.status);
 }
 
 }  // namespace
 
 int ExecutaLinhaComando(int argc, char **argv) {
+  IgnoraPipeFechado();
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
 #ifdef _WIN32

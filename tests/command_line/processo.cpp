@@ -103,17 +103,33 @@ void Processo::Sinal(int sinal) const {
   if (kill(pid_, sinal) != 0) throw std::runtime_error("kill");
 }
 
+void Processo::FechaLeitura(bool saidaTambem) {
+  int *fds[2] = {&erros_, &saida_};
+  for (int i = 0; i < (saidaTambem ? 2 : 1); ++i) {
+    if (*fds[i] >= 0) close(*fds[i]);
+    *fds[i] = -1;
+  }
+}
+
 Saida Processo::Termina(std::chrono::milliseconds espera) {
   const auto limite = std::chrono::steady_clock::now() + espera;
+  auto atrasou = [&] {
+    kill(pid_, SIGKILL);
+    throw std::runtime_error("the program did not end in time; its errors: " + lido_.erros);
+  };
   while (saida_ >= 0 || erros_ >= 0) {
-    if (!Le(limite)) {
-      kill(pid_, SIGKILL);
-      throw std::runtime_error("the program did not end in time; its errors: " + lido_.erros);
-    }
+    if (!Le(limite)) atrasou();
   }
   int estado = 0;
-  // Both pipes closed: the child has ended or is ending, so this wait is short.
-  if (waitpid(pid_, &estado, 0) != pid_) throw std::runtime_error("waitpid");
+  // Both pipes closed: by the child, which has ended or is ending, or by the test, in which
+  // case the child may still work a while: wait for it with the same bound.
+  for (;;) {
+    const pid_t r = waitpid(pid_, &estado, WNOHANG);
+    if (r == pid_) break;
+    if (r < 0) throw std::runtime_error("waitpid");
+    if (std::chrono::steady_clock::now() >= limite) atrasou();
+    poll(nullptr, 0, 20);
+  }
   pid_ = -1;
   if (WIFEXITED(estado)) lido_.status = WEXITSTATUS(estado);
   if (WIFSIGNALED(estado)) lido_.sinal = WTERMSIG(estado);

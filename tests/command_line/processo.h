@@ -32,6 +32,10 @@ class Processo {
   bool EsperaErros(const std::function<bool(const std::string &)> &pronto,
                    std::chrono::milliseconds espera);
   void Sinal(int sinal) const;
+  pid_t Pid() const { return pid_; }
+  // Closes the reading end of standard error, and of standard output too with `saidaTambem`,
+  // as a reader that went away (`| head -c1`) does: the child's next write there fails.
+  void FechaLeitura(bool saidaTambem);
   // Reads everything until the child closes both pipes, and waits for it; throws after
   // `espera` (the child is killed).
   Saida Termina(std::chrono::milliseconds espera = std::chrono::seconds(60));

@@ -3,8 +3,13 @@
 // with 128 + the signal. The fake library sits in front of the stand-in to record the calls.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <csignal>
+
+#include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "tests/command_line/pasta_temporaria.h"
 #include "tests/command_line/processo.h"
@@ -25,35 +30,67 @@ void PrintTo(const Caso &c, std::ostream *os) {
   *os << "signal " << c.sinal;
 }
 
+// A total load of kLayouts through the stand-in to a slow simulated printer, the fake library
+// in front of the stand-in recording the calls.
+class CargaLenta {
+ public:
+  // Each answer takes 400 ms, longer than one read's wait: every command spans reads, so a
+  // signal lands while the library waits in poll.
+  CargaLenta() : sim_({"--delay", "400"}) {
+    std::string leiaute;
+    for (const auto &l : kLayouts) leiaute += l + "\r\n";
+    pasta_.Escreve("LEIAUTE.TXT", leiaute);
+  }
+
+  std::map<std::string, std::string> Ambiente() const {
+    std::map<std::string, std::string> ambiente = {
+        {"PATH", "/usr/bin:/bin"},
+        {"HOME", pasta_ / "casa"},
+        {"XDG_STATE_HOME", pasta_ / "estado"},
+        {"LD_LIBRARY_PATH", FAKE_PASTA},
+        {"FAKE_QUORVEL_REPASSA", QUORVEL_SO},
+        {"FAKE_QUORVEL_REGISTRO", pasta_ / "chamadas.txt"},
+        {"QUORVEL_COM1", sim_.Dispositivo()},
+    };
+    for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char *v = std::getenv(nome)) ambiente[nome] = v;
+    return ambiente;
+  }
+  std::unique_ptr<Processo> Inicia(const std::vector<std::string> &extra = {}) const {
+    std::vector<std::string> args = {"--total", "--porta", "1", "--velocidade", "9600"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<Processo>(LEIAUTE_CHEQUE, args, Ambiente(), pasta_.Caminho().string());
+  }
+  // Waits until the first command was confirmed.
+  static bool EsperaPrimeiro(Processo &p) {
+    return p.EsperaErros(
+        [](const std::string &e) { return e.find("Banco 001: confirmado\n") != std::string::npos; },
+        std::chrono::seconds(30));
+  }
+  std::vector<std::string> QuadrosEsperados(size_t n) const {
+    std::vector<std::string> r;
+    for (size_t i = 0; i < n; ++i) r.push_back("*38|" + kLayouts[i]);
+    return r;
+  }
+  nlohmann::json UltimaLinhaDoRegistro() const {
+    const std::string log = pasta_.Le("estado/leiaute-cheque/cargas.jsonl");
+    return nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+  }
+
+  Simulador sim_;
+  PastaTemporaria pasta_;
+};
+
 class Interrupcao : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
   const Caso c = GetParam();
-  // Each answer takes 400 ms, longer than one read's wait: every command spans reads, so the
-  // signal lands while the library waits in poll.
-  Simulador sim({"--delay", "400"});
-  PastaTemporaria pasta;
-  std::string leiaute;
-  for (const auto &l : kLayouts) leiaute += l + "\r\n";
-  pasta.Escreve("LEIAUTE.TXT", leiaute);
-
-  std::map<std::string, std::string> ambiente = {
-      {"PATH", "/usr/bin:/bin"},
-      {"HOME", pasta / "casa"},
-      {"XDG_STATE_HOME", pasta / "estado"},
-      {"LD_LIBRARY_PATH", FAKE_PASTA},
-      {"FAKE_QUORVEL_REPASSA", QUORVEL_SO},
-      {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
-      {"QUORVEL_COM1", sim.Dispositivo()},
-  };
-  for (const char *nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char *v = std::getenv(nome)) ambiente[nome] = v;
-
-  Processo p(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600", "--json"},
-             ambiente, pasta.Caminho().string());
-  ASSERT_TRUE(p.EsperaErros(
-      [](const std::string &e) { return e.find("Banco 001: confirmado\n") != std::string::npos; },
-      std::chrono::seconds(30)));
+  CargaLenta carga;
+  const auto &sim = carga.sim_;
+  const auto &pasta = carga.pasta_;
+  auto processo = carga.Inicia({"--json"});
+  Processo &p = *processo;
+  ASSERT_TRUE(CargaLenta::EsperaPrimeiro(p));
   p.Sinal(c.sinal);
   const Saida s = p.Termina();
 
@@ -90,9 +127,79 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
-                         ::testing::Values(Caso{SIGINT, 130}, Caso{SIGTERM, 143}),
+                         ::testing::Values(Caso{SIGINT, 130}, Caso{SIGTERM, 143},
+                                           Caso{SIGHUP, 129}),
                          [](const auto &info) {
-                           return std::string(info.param.sinal == SIGINT ? "SIGINT" : "SIGTERM");
+                           switch (info.param.sinal) {
+                             case SIGINT:
+                               return std::string("SIGINT");
+                             case SIGTERM:
+                               return std::string("SIGTERM");
+                             default:
+                               return std::string("SIGHUP");
+                           }
                          });
+
+// A reader that goes away in the middle of a load (`| head -c1`): the load goes on to its end,
+// every layout reaches the printer, and the log has its line. With only the progress lost the
+// status is the load's; when the result cannot be delivered either, it is 1.
+struct CasoLeitor {
+  const char *nome;
+  bool saidaTambem;
+  int status;
+};
+
+class LeitorFechado : public ::testing::TestWithParam<CasoLeitor> {};
+
+TEST_P(LeitorFechado, CargaVaiAteOFim) {
+  const CasoLeitor c = GetParam();
+  CargaLenta carga;
+  auto p = carga.Inicia();
+  ASSERT_TRUE(CargaLenta::EsperaPrimeiro(*p));
+  p->FechaLeitura(c.saidaTambem);
+  const Saida s = p->Termina();
+
+  EXPECT_EQ(s.sinal, 0) << "ended by signal " << s.sinal;
+  EXPECT_EQ(s.status, c.status);
+  EXPECT_EQ(carga.sim_.Linhas(), carga.QuadrosEsperados(kLayouts.size()));
+  const auto linha = carga.UltimaLinhaDoRegistro();
+  EXPECT_EQ(linha["status"], 0);
+  EXPECT_EQ(linha["enviados"], kLayouts.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leitores, LeitorFechado,
+                         ::testing::Values(CasoLeitor{"SoProgresso", false, 0},
+                                           CasoLeitor{"ProgressoEResultado", true, 1}),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// Started with standard error closed, the program must not hand its number to the serial port:
+// the progress it writes there would reach the printer's line.
+TEST(DescritoresFechados, PortaNaoTomaOLugarDaSaidaDeErro) {
+  CargaLenta carga;
+  auto ambiente = carga.Ambiente();
+  // The shell closes descriptor 2 and then runs the program in its place.
+  const std::string comando = "exec 2>&- \"$0\" --total --porta 1 --velocidade 9600 --json";
+  Processo p("/bin/sh", {"-c", comando, LEIAUTE_CHEQUE}, ambiente, carga.pasta_.Caminho().string());
+
+  // While the load runs (the shell has become the program), find the descriptor on the port.
+  const std::filesystem::path fds = "/proc/" + std::to_string(p.Pid()) + "/fd";
+  const auto porta = std::filesystem::canonical(carga.sim_.Dispositivo());
+  std::optional<std::string> descritor;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!descritor && std::chrono::steady_clock::now() < limite) {
+    std::error_code erro;
+    for (const auto &fd : std::filesystem::directory_iterator(fds, erro)) {
+      std::error_code e;
+      if (std::filesystem::read_symlink(fd.path(), e) == porta) descritor = fd.path().filename();
+    }
+    if (!descritor) poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(descritor) << "the program never opened " << porta;
+  EXPECT_NE(*descritor, "2") << "the serial port took standard error's place";
+  const Saida s = p.Termina();
+  EXPECT_EQ(s.status, 0) << s.saida;
+  EXPECT_EQ(carga.sim_.Linhas(), carga.QuadrosEsperados(kLayouts.size()));
+  EXPECT_EQ(nlohmann::json::parse(s.saida)["nao_confirmados"], 0);
+}
 
 }  // namespace

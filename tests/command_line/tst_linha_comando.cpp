@@ -215,6 +215,15 @@ const CasoUso kUsos[] = {
      {"--total", "--porta", "1", "--velocidade", "9600", "extra"},
      "argumento inesperado: extra"},
     {"banco_vazio", {"--parcial", "", "--porta", "1", "--velocidade", "9600"}, "BANCO"},
+    {"banco_e_outra_opcao",
+     {"--parcial", "--total", "--porta", "1", "--velocidade", "9600"},
+     "--parcial=--total"},
+    {"banco_negativo",
+     {"--parcial", "-01", "--porta", "1", "--velocidade", "9600"},
+     "--parcial=-01"},
+    {"pasta_vazia", {"--total", "--porta", "1", "--velocidade", "9600", "-C", ""}, "PASTA"},
+    {"verifica_com_porta", {"--verifica", "--porta", "1"}, "--verifica não abre a porta"},
+    {"verifica_com_velocidade", {"--verifica", "--velocidade", "9600"}, "--verifica"},
 };
 
 class Usos : public LinhaComando, public ::testing::WithParamInterface<CasoUso> {};
@@ -525,3 +534,34 @@ TEST_F(LinhaComando, VerificaEmJson) {
 }
 
 }  // namespace
+
+// A result that cannot be written (a full disk behind standard output) is no success: the
+// load itself went through and is logged as it went, but the status says the caller never
+// got the answer.
+TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
+  const std::vector<std::vector<std::string>> pedidos = {
+      {"--total", "--porta", "1", "--velocidade", "9600"},
+      {"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+      {"--verifica"},
+  };
+  for (const auto &args : pedidos) {
+    std::string comando = "exec \"$0\"";
+    for (size_t i = 0; i < args.size(); ++i) comando += " \"$" + std::to_string(i + 1) + "\"";
+    comando += " >/dev/full";
+    std::vector<std::string> argv = {"-c", comando, LEIAUTE_CHEQUE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Saida s = Executa("/bin/sh", argv, Ambiente(), pasta_ / "trabalho");
+    EXPECT_EQ(s.status, 1) << args.back();
+    EXPECT_NE(s.erros.find("não pôde ser escrito"), std::string::npos) << s.erros;
+  }
+  for (const auto &linha : Registro()) EXPECT_EQ(nlohmann::json::parse(linha)["status"], 0);
+  EXPECT_EQ(Registro().size(), 2u);
+}
+
+// A bank that begins with "-", joined to its option, is a bank like any other.
+TEST_F(LinhaComando, BancoQueComecaComHifenJuntoDaOpcao) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 AAA\r\n-01 HIFEN\r\n");
+  const Saida s = Roda({"--parcial=-01", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Quadros(), std::vector<std::string>{"*38|-01 HIFEN"});
+}
