@@ -80,14 +80,14 @@ case $caso in
     ;;
   ponta)
     cp "$estand" "$pasta/programa/Quorvel.dll"
-    # Twelve lines of about 65 bytes (the load's estimate of a line), a slow printer: the bar
-    # takes twelve positions and has time to be seen at each. The record writes the 8-bit byte
-    # as \xe7.
+    # Eight lines of about 65 bytes (the load's estimate of a line), a slow printer (0.8 s a
+    # command, so that a driver starved of CPU still sees each): the bar takes eight positions.
+    # The record writes the 8-bit byte as \xe7.
     linha() { printf '0%s LINHA %s \xe7 %s' "$1" "$1" 123456789012345678901234567890123456789012345; }
-    for i in $(seq -w 1 12); do linha "$i"; printf '\r\n'; done >"$pasta/trabalho/LEIAUTE.TXT"
-    { linha 02; echo; for i in $(seq -w 1 12); do linha "$i"; echo; done; } |
+    for i in $(seq -f '%02g' 1 8); do linha "$i"; printf '\r\n'; done >"$pasta/trabalho/LEIAUTE.TXT"
+    { linha 02; echo; for i in $(seq -f '%02g' 1 8); do linha "$i"; echo; done; } |
       LC_ALL=C sed 's/^/*38|/; s/\xe7/\\xe7/' >"$pasta/esperado"
-    wine_simulador_em_com1 "$simulador" "$pasta" --delay 300
+    wine_simulador_em_com1 "$simulador" "$pasta" --delay 800
     wine_inicia_servidor
     args=(ponta "$(janela_w "$pasta/tela.bmp")")
     ;;

@@ -144,7 +144,9 @@ void Form1Win32::CriaControles() {
         caption.clear();
         break;
       case TipoControle::Barra:
+        // Filled continuously, so that a fraction shows as it is (visual styles always do).
         classe = PROGRESS_CLASSW;
+        estilo |= PBS_SMOOTH;
         caption.clear();
         break;
       case TipoControle::Rotulo:
