@@ -1,4 +1,8 @@
 // The one program: with arguments the command line, otherwise the window.
+#include <string>
+#include <vector>
+
+#include "argumentos.h"
 #include "command_line/linha_comando.h"
 #include "descritores.h"
 #include "janela.h"
@@ -7,6 +11,12 @@ int main(int argc, char **argv) {
   GaranteDescritoresPadrao();
   // With arguments the program runs without a window, before any toolkit is started, so that it
   // never connects to a display and needs none.
-  if (argc > 1) return ExecutaLinhaComando(argc, argv);
+  if (argc > 1) {
+    std::vector<std::string> argumentos = Argumentos(argc, argv);
+    std::vector<char *> ponteiros;
+    for (auto &a : argumentos) ponteiros.push_back(a.data());
+    ponteiros.push_back(nullptr);
+    return ExecutaLinhaComando(static_cast<int>(argumentos.size()), ponteiros.data());
+  }
   return ExecutaJanela(argc, argv);
 }

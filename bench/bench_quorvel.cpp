@@ -24,11 +24,11 @@ constexpr int kLinhas = 500;
 constexpr size_t kTamanhoLinha = 65;
 constexpr int32_t kBaud = 115200;
 
-std::u16string Linha(int i) {
-  std::u16string l = u"000" + std::u16string(kTamanhoLinha - 3, u'X');
-  l[0] = static_cast<char16_t>(u'0' + i / 100 % 10);
-  l[1] = static_cast<char16_t>(u'0' + i / 10 % 10);
-  l[2] = static_cast<char16_t>(u'0' + i % 10);
+std::string Linha(int i) {
+  std::string l = "000" + std::string(kTamanhoLinha - 3, 'X');
+  l[0] = static_cast<char>('0' + i / 100 % 10);
+  l[1] = static_cast<char>('0' + i / 10 % 10);
+  l[2] = static_cast<char>('0' + i % 10);
   return l;
 }
 

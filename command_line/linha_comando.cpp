@@ -18,11 +18,12 @@
 #include <string_view>
 
 #include "command_line/verifica.h"
+#include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "loading/utf8.h"
 #include "printer_link/porta.h"
+#include "printer_link/texto.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ int ExecutaVerifica(bool json) {
   }
   for (const auto &a : achados)
     std::cout << NomeLeiaute << (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string())
-              << ": " << a.texto << '\n';
+              << ": " << Visivel(a.texto) << '\n';
   if (achados.empty()) std::cout << NomeLeiaute << ": nada a apontar\n";
   return Entregue(status);
 }
@@ -287,7 +288,7 @@ int ExecutaCarga(const Opcoes &o) {
   const bool resultado = resumo.status == Status::Concluida ||
                          resumo.status == Status::NaoConfirmados ||
                          resumo.status == Status::BancoNaoEncontrado;
-  if (!resultado) std::cerr << "leiaute-cheque: " << resumo.mensagem << '\n';
+  if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(resumo.mensagem) << '\n';
   if (o.json)
     std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
                                                  nlohmann::json::error_handler_t::replace)
@@ -304,19 +305,20 @@ int ExecutaLinhaComando(int argc, char **argv) {
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
 #ifdef _WIN32
-  // The folder's name is in the system's code page, as the arguments are; the path converts it
-  // to the wide form that _wchdir takes.
+  // The arguments reach the command line in UTF-8 (taken from the system's wide ones): the
+  // folder is entered by its wide name, whatever the code page.
   if (std::error_code erro; !o.pasta.empty()) {
-    std::filesystem::current_path(std::filesystem::path(o.pasta), erro);
+    std::filesystem::current_path(
+        std::filesystem::path(std::u8string(o.pasta.begin(), o.pasta.end())), erro);
     if (erro) {
-      std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
+      std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
                 << erro.message() << '\n';
       return Status::Falha;
     }
   }
 #else
   if (!o.pasta.empty() && chdir(o.pasta.c_str()) != 0) {
-    std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << o.pasta << ": "
+    std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
               << std::strerror(errno) << '\n';
     return Status::Falha;
   }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "loading/leiaute.h"
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "loading/utf8.h"
+#include "command_line/visivel.h"
+#include "printer_link/texto.h"
 
 void VistaTerminal::Verifica() const {
   if (const int s = sinal_.load(); s != 0) throw vista::Interrupcao{s};
@@ -58,7 +59,8 @@ void VistaTerminal::MsgBox(const std::u16string &, vista::Icone,
 void VistaTerminal::ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
   Verifica();
   if (terminal_) return;  // the bar shows it
-  progresso_ << (codigo.empty() ? std::string("Linha em branco") : "Banco " + Utf8(codigo)) << ": "
+  progresso_ << (codigo.empty() ? std::string("Linha em branco") : "Banco " + Visivel(Utf8(codigo)))
+             << ": "
              << (resultado > 0 ? std::string("confirmado")
                                : "não confirmado (resultado " + std::to_string(resultado) + ")")
              << '\n'
@@ -74,7 +76,7 @@ void VistaTerminal::Desenha() {
   const int porcento = static_cast<int>(std::lround(fracao * 100));
   std::string linha = "\r[" + std::string(static_cast<size_t>(cheios), '#') +
                       std::string(static_cast<size_t>(kLargura - cheios), '-') + "] " +
-                      std::to_string(porcento) + "% " + Utf8(banco_);
+                      std::to_string(porcento) + "% " + Visivel(Utf8(banco_));
   progresso_ << linha << "\x1b[K" << std::flush;  // clears what a longer caption left
   desenhou_ = true;
 }

@@ -1,5 +1,5 @@
-// Any bytes as LEIAUTE.TXT: no crash, no line holds a CR, and every line's text, encoded
-// again, equals its bytes in the file less the spaces trimmed from its ends. A load run's
+// Any bytes as LEIAUTE.TXT: no crash, no line holds a CR, and every line's bytes, and its text
+// encoded again, equal its bytes in the file less the spaces trimmed from its ends. A load run's
 // reader hands out only lines that end within the first 32,767 bytes, and fails with an
 // overflow exactly when the file is longer. The number of inputs that took the overflow path
 // is printed at the end, so that a run shows that it got there.
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "verifica.h"
 #include "loading/leiaute.h"
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
+#include "verifica.h"
 
 namespace {
 
@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   while (auto linha = leitor.ProximaLinha()) {
     Verifica(i < esperadas.size(), "no more lines than the file holds");
     Verifica(linha->Texto.find(u'\r') == std::u16string::npos, "no CR inside a line");
+    Verifica(linha->Bytes == esperadas[i].texto, "a line's bytes are the file's, trimmed");
     Verifica(ParaTexto8(linha->Texto) == esperadas[i].texto,
              "text encodes back to the file's bytes");
     Verifica(linha->Codigo == linha->Texto.substr(0, 3), "code is the first three characters");
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
     while (auto linha = carga.ProximaLinha()) {
       Verifica(dadas < esperadas.size() && esperadas[dadas].lidos <= INT16_MAX,
                "a load hands out only lines that end within the limit");
-      Verifica(ParaTexto8(linha->Texto) == esperadas[dadas].texto, "a load's line as stored");
+      Verifica(linha->Bytes == esperadas[dadas].texto, "a load's line as stored");
       ++dadas;
     }
   } catch (const std::overflow_error &) {

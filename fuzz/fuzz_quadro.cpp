@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "verifica.h"
 #include "quorvel/protocolo.h"
+#include "verifica.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   std::string_view entrada(reinterpret_cast<const char *>(dados), n);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "verifica.h"
 #include "quorvel/protocolo.h"
+#include "verifica.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   if (n == 0) return 0;

@@ -43,7 +43,7 @@ void CargaLeiaute(vista::OperacoesVista &vista, const std::u16string &TipoCarga,
 
   auto envia = [&](const LinhaLeiaute &linha) {
     ++enviados;
-    const int16_t resultado = EnviaComando(linha.Texto);
+    const int16_t resultado = EnviaComando(linha.Bytes);
     if (resultado <= 0) ++naoConfirmados;
     vista.ComandoEnviado(linha.Codigo, resultado);
   };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
   LinhaLeiaute linha;
   linha.Texto = DeTexto8(bytes);
   linha.Codigo = linha.Texto.substr(0, 3);
+  linha.Bytes = std::move(bytes);
   return linha;
 }
 

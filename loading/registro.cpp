@@ -8,7 +8,7 @@
 
 #include "anexa.h"
 #include "loading/carga.h"
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 namespace registro {
 

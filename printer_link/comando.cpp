@@ -2,21 +2,21 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "printer_link/ligacao.h"
 
 namespace {
 
-constexpr char16_t kPrefixo[] = u"*38|";
-constexpr size_t kTamanhoPrefixo = 4;
+constexpr std::string_view kPrefixo = "*38|";
 constexpr char16_t kTipo[] = u"Serial";
 constexpr int32_t kTamanhoResposta = 1024;
 constexpr int kLeiturasAposPrimeira = 10;
 
 }  // namespace
 
-int16_t EnviaComando(const std::u16string &Linha) {
-  std::u16string resposta(kTamanhoResposta, u' ');
+int16_t EnviaComando(std::string_view Linha) {
+  std::string resposta(kTamanhoResposta, ' ');
   int16_t ultimo = 0;
   bool escrito = false;
   bool algumaLeitura = false;
@@ -24,9 +24,12 @@ int16_t EnviaComando(const std::u16string &Linha) {
   // From here on a step that fails is skipped and the next one runs: a printer-link failure
   // must neither stop the load run nor reach the operator as a crash. Only these steps do it.
   try {
-    const size_t tamanho = Linha.size() + kTamanhoPrefixo;
+    const size_t tamanho = Linha.size() + kPrefixo.size();
     if (tamanho > INT16_MAX) throw std::overflow_error("comando longo demais para o ECF");
-    ultimo = ecf::ECFWriteSerial(kPrefixo + Linha, static_cast<int16_t>(tamanho), kTipo);
+    std::string quadro;
+    quadro.reserve(tamanho);
+    quadro.append(kPrefixo).append(Linha);
+    ultimo = ecf::ECFWriteSerial(quadro, static_cast<int16_t>(tamanho), kTipo);
     escrito = true;
   } catch (const std::exception &) {
     // A write that cannot be made stores no result; the reads follow all the same.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 #include "quorvel.h"
 
 #ifdef _WIN32
@@ -224,20 +224,18 @@ int16_t ECFCloseSerial() {
   return Funcao(fecha, "ECFCloseSerial")();
 }
 
-int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo) {
+int16_t ECFWriteSerial(const std::string &quadro, int16_t tamanho, const std::u16string &tipo) {
   auto f = Funcao(escreve, "ECFWriteSerial");
-  return f(ParaTexto8(quadro).c_str(), tamanho, ParaTexto8(tipo).c_str());
+  return f(quadro.c_str(), tamanho, ParaTexto8(tipo).c_str());
 }
 
-int16_t ECFReadSerial(std::u16string &resposta, int32_t tamanho, const std::u16string &tipo) {
+int16_t ECFReadSerial(std::string &resposta, int32_t tamanho, const std::u16string &tipo) {
   auto f = Funcao(le, "ECFReadSerial");
-  std::string bytes = ParaTexto8(resposta);
+  const std::string tipo8 = ParaTexto8(tipo);
   // Never lend the library fewer bytes than it is told it may write.
-  if (tamanho > 0 && bytes.size() < static_cast<size_t>(tamanho))
-    bytes.resize(static_cast<size_t>(tamanho), '\0');
-  const int16_t r = f(bytes.data(), tamanho, ParaTexto8(tipo).c_str());
-  resposta = DeTexto8(bytes);
-  return r;
+  if (tamanho > 0 && resposta.size() < static_cast<size_t>(tamanho))
+    resposta.resize(static_cast<size_t>(tamanho), '\0');
+  return f(resposta.data(), tamanho, tipo8.c_str());
 }
 
 }  // namespace ecf

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "quorvel.h"
+#include "quorvel/escapa.h"
 #include "quorvel/porta_serial.h"
 #include "quorvel/protocolo.h"
 #include "quorvel/velocidade.h"
@@ -55,21 +56,6 @@ __attribute__((format(printf, 1, 2))) void Rastro(const char *formato, ...) {
   if (n > 0) (void)std::vsnprintf(linha.data(), linha.size() + 1, formato, args);
   va_end(args);
   (void)std::fprintf(stderr, "quorvel: %s\n", linha.c_str());
-}
-
-// Bytes as the trace shows them: 0x20..0x7E but backslash as themselves, others as \xHH.
-std::string Legivel(std::string_view bytes) {
-  std::string s;
-  for (const unsigned char b : bytes) {
-    if (b >= 0x20 && b <= 0x7e && b != '\\') {
-      s.push_back(static_cast<char>(b));
-    } else {
-      char hex[5];
-      (void)std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      s += hex;
-    }
-  }
-  return s;
 }
 
 const char *NomeResultado(int16_t r) {
@@ -140,7 +126,7 @@ int16_t Escreve(const char *quadro, int16_t tamanho, const char *tipo) {
   ligacao.entrada.clear();
   const std::string_view dados(quadro, static_cast<size_t>(tamanho));
   const std::string q = quorvel::Monta(quorvel::kComando, ++seq, dados);
-  Rastro("quadro %u, %d bytes: %s", seq, tamanho, Legivel(dados).c_str());
+  Rastro("quadro %u, %d bytes: %s", seq, tamanho, quorvel::Escapa(dados).c_str());
 
   // Bounded by twice the frame's own time on the line, plus the read bound.
   const auto tempoLinha = std::chrono::microseconds(q.size() * 10 * 1'000'000 / ligacao.velocidade);

@@ -13,7 +13,7 @@ cmake --build --preset fuzz -j "$(nproc)"
 
 raiz=$PWD
 mkdir -p build/fuzz/findings
-for alvo in leiaute quadro resposta; do
+for alvo in leiaute quadro resposta texto; do
   trabalho=$(mktemp -d)
   echo "=== fuzz_$alvo for ${segundos}s"
   extra=()

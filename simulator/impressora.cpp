@@ -1,5 +1,6 @@
 #include "simulator/impressora.h"
 
+#include "quorvel/escapa.h"
 #include "quorvel/protocolo.h"
 
 namespace simulador {
@@ -19,20 +20,7 @@ std::string Recusa(unsigned char seq, std::string_view motivo) {
 }  // namespace
 
 std::string LinhaRegistro(std::string_view dados) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(dados.size() + 1);
-  for (unsigned char b : dados) {
-    if (b >= 0x20 && b <= 0x7E && b != '\\') {
-      s.push_back(static_cast<char>(b));
-    } else {
-      s += "\\x";
-      s.push_back(kHex[b >> 4]);
-      s.push_back(kHex[b & 0xF]);
-    }
-  }
-  s.push_back('\n');
-  return s;
+  return quorvel::Escapa(dados) + '\n';
 }
 
 std::vector<Acao> Impressora::Recebe(std::string_view bytes) {

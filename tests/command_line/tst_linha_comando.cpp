@@ -565,3 +565,24 @@ TEST_F(LinhaComando, BancoQueComecaComHifenJuntoDaOpcao) {
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Quadros(), std::vector<std::string>{"*38|-01 HIFEN"});
 }
+
+// A layout whose bank code holds terminal controls (ESC c resets a terminal, BEL rings it):
+// the progress lines and the findings show them escaped, never raw.
+TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT",
+                 "\x1b"
+                 "c1 RESET\r\n0\a1 SINO\r\n");
+  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600"});
+  const Saida verifica = Roda({"--verifica"});
+  EXPECT_EQ(carga.status, 0) << carga.erros;
+  EXPECT_NE(carga.erros.find("Banco \\x1bc1: confirmado"), std::string::npos) << carga.erros;
+  EXPECT_NE(carga.erros.find("Banco 0\\x071: confirmado"), std::string::npos) << carga.erros;
+  for (const Saida &s : {carga, verifica})
+    for (const std::string &texto : {s.saida, s.erros})
+      for (char c : std::string("\x1b\a"))
+        EXPECT_EQ(texto.find(c), std::string::npos) << "raw control byte in: " << texto;
+  // The printer still gets the layout's own bytes (the fake records them escaped).
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{fake::Escapa("*38|\x1b"
+                                                              "c1 RESET"),
+                                                 fake::Escapa("*38|0\a1 SINO")}));
+}

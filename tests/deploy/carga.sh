@@ -81,4 +81,12 @@ esperado=$'*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|003 TERCEIRO'
 [ "$(cat "$tmp/loja1.txt")" = "$esperado" ] || falha "loja1's printer holds: $(cat "$tmp/loja1.txt")"
 [ ! -s "$tmp/loja2.txt" ] || falha "loja2's printer refuses everything, yet recorded some"
 [ -f "$tmp/loja1/LEIAUTE.TXT" ] || falha "LEIAUTE.TXT not copied to loja1"
+# An empty folder is stopped by the check, before anything reaches a host.
+status=0
+ansible-playbook -i "$tmp/inventario.yml" "$playbook" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
+  -e "leiaute_programa=$programa" -e "leiaute_pasta=" >"$tmp/vazia.txt" 2>&1 || status=$?
+[ "$status" -ne 0 ] || falha "an empty leiaute_pasta passed"
+grep -q 'leiaute_pasta, quando dada, é uma pasta absoluta' "$tmp/vazia.txt" ||
+  falha "an empty leiaute_pasta should be stopped by the check: $(cat "$tmp/vazia.txt")"
+[ "$(cat "$tmp/loja1.txt")" = "$esperado" ] || falha "the stopped play still sent something"
 echo "PASS"

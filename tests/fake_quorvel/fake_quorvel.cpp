@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "quorvel.h"
+#include "quorvel/escapa.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void RegistraNoArquivo(const fake::Chamada &c) {
   std::string linha = c.funcao + '\t';
   for (size_t i = 0; i < c.numeros.size(); ++i)
     linha += (i > 0 ? "," : "") + std::to_string(c.numeros[i]);
-  linha += '\t' + fake::Escapa(c.bytes) + '\t' + c.tipo + '\n';
+  linha += '\t' + quorvel::Escapa(c.bytes) + '\t' + c.tipo + '\n';
 #ifdef _WIN32
   HANDLE h = CreateFileA(caminho, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

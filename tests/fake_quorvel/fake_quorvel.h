@@ -56,23 +56,6 @@ struct Estado {
   }
 };
 
-// Bytes 0x20..0x7E other than backslash as themselves, every other byte as \xHH.
-inline std::string Escapa(const std::string &bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string r;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b <= 0x7E && b != '\\') {
-      r.push_back(ch);
-    } else {
-      r += "\\x";
-      r.push_back(kHex[b >> 4]);
-      r.push_back(kHex[b & 0xF]);
-    }
-  }
-  return r;
-}
-
 // The calls that FAKE_QUORVEL_REGISTRO wrote to `arquivo`, in order; bytes stay escaped.
 inline std::vector<Chamada> LeRegistro(const std::string &arquivo) {
   std::vector<Chamada> r;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 #include "tests/loading/pasta_leiaute.h"
 
 namespace {
@@ -107,7 +107,9 @@ TEST_P(Leitor, DaAsLinhasDoArquivo) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
     const auto linha = leitor.ProximaLinha();
     ASSERT_TRUE(linha.has_value());
-    // One character per byte, and the same bytes again when encoded for the printer.
+    // The file's own bytes for the printer; one character per byte for the operator, and the
+    // same bytes again when encoded.
+    EXPECT_EQ(linha->Bytes, caso.linhas[i].texto);
     EXPECT_EQ(linha->Texto.size(), caso.linhas[i].texto.size());
     EXPECT_EQ(ParaTexto8(linha->Texto), caso.linhas[i].texto);
     EXPECT_EQ(linha->Codigo.size(), caso.linhas[i].codigo.size());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "loading/leiaute.h"
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 #include "tests/loading/pasta_leiaute.h"
 
 namespace {

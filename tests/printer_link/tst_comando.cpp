@@ -22,11 +22,18 @@ std::string Espacos(size_t n) {
   return std::string(n, ' ');
 }
 
+// Every byte value, NUL included, in descending order.
+std::string TodosOsBytes() {
+  std::string s;
+  for (int b = 0xFF; b >= 0x00; --b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
 // ---- Frames and lengths ------------------------------------------------------------------
 
 struct CasoQuadro {
   const char *nome;
-  std::u16string linha;
+  std::string linha;  // the layout line's bytes
   std::string bytes;  // what the library must receive
   int tamanho;
 };
@@ -50,11 +57,13 @@ TEST_P(Quadro, ChegaABibliotecaComPrefixoTamanhoEZeroFinal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Comando, Quadro,
-    ::testing::Values(CasoQuadro{"vazia", u"", "*38|", 4},
-                      CasoQuadro{"comum", u"001 10 20 30", "*38|001 10 20 30", 16},
-                      CasoQuadro{"cp1252", u"341 ação €", "*38|341 a\xE7\xE3o \x80", 14},
-                      CasoQuadro{"controles", u"0\t1\n2", "*38|0\t1\n2", 9},
-                      CasoQuadro{"maior_possivel", std::u16string(32763, u'x'),
+    ::testing::Values(CasoQuadro{"vazia", "", "*38|", 4},
+                      CasoQuadro{"comum", "001 10 20 30", "*38|001 10 20 30", 16},
+                      CasoQuadro{"cp1252", "341 a\xE7\xE3o \x80", "*38|341 a\xE7\xE3o \x80", 14},
+                      CasoQuadro{"controles", "0\t1\n2", "*38|0\t1\n2", 9},
+                      // Bytes that windows-1252 leaves undefined, and NUL, travel as they are.
+                      CasoQuadro{"todos_os_bytes", TodosOsBytes(), "*38|" + TodosOsBytes(), 260},
+                      CasoQuadro{"maior_possivel", std::string(32763, 'x'),
                                  "*38|" + std::string(32763, 'x'), 32767}),
     [](const auto &info) { return std::string(info.param.nome); });
 
@@ -62,7 +71,7 @@ TEST(Comando, QuadroAlemDe32767CaracteresNaoEEscritoMasAsLeiturasSeguem) {
   // The third read finds an answer, which can only be a late one to an earlier command: the
   // reads run as usual, and this command is not confirmed.
   fake::Fake().resultados["ECFReadSerial"] = {0, 0, 4};
-  const int16_t r = EnviaComando(std::u16string(32764, u'x'));
+  const int16_t r = EnviaComando(std::string(32764, 'x'));
   EXPECT_TRUE(fake::Fake().De("ECFWriteSerial").empty());
   EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
   EXPECT_EQ(r, 0);
@@ -88,7 +97,7 @@ TEST_P(Leituras, LeAteUmResultadoDiferenteDeZeroNoMaximoOnzeVezes) {
   auto &f = fake::Fake();
   f.resultados["ECFReadSerial"].assign(caso.resultadosLeitura.begin(),
                                        caso.resultadosLeitura.end());
-  const int16_t r = EnviaComando(u"001 ABC");
+  const int16_t r = EnviaComando("001 ABC");
   EXPECT_EQ(f.De("ECFWriteSerial").size(), 1u);
   EXPECT_EQ(f.De("ECFReadSerial").size(), caso.leituras);
   EXPECT_EQ(r, caso.devolvido);
@@ -121,7 +130,7 @@ TEST(Comando, EscritaQueFalhaNaoImpedeAsLeituras) {
   auto &f = fake::Fake();
   f.resultados["ECFWriteSerial"] = {-3};
   f.resultados["ECFReadSerial"] = {0, 0, 2};
-  EXPECT_EQ(EnviaComando(u"104"), 2);
+  EXPECT_EQ(EnviaComando("104"), 2);
   EXPECT_EQ(f.De("ECFReadSerial").size(), 3u);
 }
 
@@ -129,8 +138,8 @@ TEST(Comando, BufferComecaComEspacosECadaLeituraRecebeOQueAAnteriorDeixou) {
   auto &f = fake::Fake();
   f.resultados["ECFReadSerial"] = {0, 0, 1, /* second call */ 1};
   f.respostas = {"ABC"s, "\xFF\x01\x81\x9D"s, "Z"s};
-  EnviaComando(u"001");
-  EnviaComando(u"002");
+  EnviaComando("001");
+  EnviaComando("002");
   const auto leituras = f.De("ECFReadSerial");
   ASSERT_EQ(leituras.size(), 4u);
   EXPECT_EQ(leituras[0].bytes, Espacos(1024));
@@ -142,17 +151,17 @@ TEST(Comando, BufferComecaComEspacosECadaLeituraRecebeOQueAAnteriorDeixou) {
 }
 
 TEST(Comando, AsLinhasDoChamadorNaoMudam) {
-  std::u16string linha = u"237 ABC";
+  std::string linha = "237 ABC";
   fake::Fake().respostas = {"XXXXXXXXXX"s};
   EnviaComando(linha);
-  EXPECT_EQ(linha, u"237 ABC");
+  EXPECT_EQ(linha, "237 ABC");
 }
 
 // ---- The lookup --------------------------------------------------------------------------
 
 TEST(Ligacao, BibliotecaSoECarregadaNaPrimeiraChamada) {
   EXPECT_FALSE(fake::Carregada());
-  EnviaComando(u"001");
+  EnviaComando("001");
   EXPECT_TRUE(fake::Carregada());
 }
 
@@ -188,7 +197,7 @@ TEST_P(NaoConfirma, UmaEscritaENenhumaOutraChamada) {
   auto &f = fake::Fake();
   f.resultados["ECFWriteSerial"].assign(GetParam().escrita.begin(), GetParam().escrita.end());
   int16_t r = 99;
-  EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
+  EXPECT_NO_THROW(r = EnviaComando("001 ABC"));
   EXPECT_EQ(r, 0);
   EXPECT_EQ(f.De("ECFWriteSerial").size(), 1u);
   EXPECT_EQ(f.chamadas.size(), 1u);
@@ -201,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(SemLeitura, NaoConfirma,
                          [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
-  std::u16string buffer(8, u'.');
+  std::string buffer(8, '.');
   try {
     ecf::ECFReadSerial(buffer, 8, u"Serial");
     FAIL() << "a missing function must fail the call";
@@ -209,13 +218,13 @@ TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
     EXPECT_NE(std::string(e.what()).find("ECFReadSerial"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("libQuorvel.so"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(buffer, std::u16string(8, u'.'));
+  EXPECT_EQ(buffer, std::string(8, '.'));
 }
 
 TEST(SemEscrita, AsLeiturasAconteceMesmoAssim) {
   fake::Fake().resultados["ECFReadSerial"] = {0, 0, 6};
   int16_t r = 99;
-  EXPECT_NO_THROW(r = EnviaComando(u"001 ABC"));
+  EXPECT_NO_THROW(r = EnviaComando("001 ABC"));
   // Nothing was written, so what the reads found confirms nothing.
   EXPECT_EQ(r, 0);
   EXPECT_EQ(fake::Fake().De("ECFReadSerial").size(), 3u);
@@ -224,7 +233,7 @@ TEST(SemEscrita, AsLeiturasAconteceMesmoAssim) {
 
 TEST(SemEscrita, FalhaNomeiaAFuncao) {
   try {
-    ecf::ECFWriteSerial(u"*38|", 4, u"Serial");
+    ecf::ECFWriteSerial("*38|", 4, u"Serial");
     FAIL() << "a missing function must fail the call";
   } catch (const std::runtime_error &e) {
     EXPECT_NE(std::string(e.what()).find("ECFWriteSerial"), std::string::npos) << e.what();
@@ -247,7 +256,7 @@ TEST(SemBiblioteca, FalhaNomeiaOArquivoEUmaChamadaSeguinteTentaDeNovo) {
   }
   // The exchange lets no failure out, and nothing was confirmed.
   int16_t r = 99;
-  EXPECT_NO_THROW(r = EnviaComando(u"001"));
+  EXPECT_NO_THROW(r = EnviaComando("001"));
   EXPECT_EQ(r, 0);
 
   std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
@@ -297,7 +306,7 @@ TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
     mensagem = e.what();
   }
   int16_t r = 99;
-  EXPECT_NO_THROW(r = EnviaComando(u"001"));
+  EXPECT_NO_THROW(r = EnviaComando("001"));
   const bool carregada = fake::Carregada();
   std::filesystem::current_path(anterior);
   std::filesystem::remove_all(pasta);

@@ -1,8 +1,10 @@
 // The wire format, without any line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "quorvel/escapa.h"
 #include "quorvel/protocolo.h"
 
 using namespace quorvel;
@@ -128,3 +130,21 @@ TEST(Protocolo, RespostaAoUltimoQuadro) {
 }
 
 }  // namespace
+
+// The escaped form of every byte value, written here with printf's own hex rather than the
+// table under test; bytes keep their order and nothing stops at a NUL.
+TEST(Escapa, CadaByteForaDoImprimivelViraBarraXHH) {
+  std::string esperado;
+  for (int b = 0; b < 256; ++b) {
+    if (b >= ' ' && b <= '~' && b != '\\') {
+      esperado.push_back(static_cast<char>(b));
+    } else {
+      char hex[8];
+      ASSERT_EQ(std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(b)), 4);
+      esperado += hex;
+    }
+  }
+  EXPECT_EQ(Escapa(TodosOsBytes()), esperado);
+  EXPECT_EQ(Escapa("*38|001 A\\B\xE9"), "*38|001 A\\x5cB\\xe9");
+  EXPECT_EQ(Escapa(""), "");
+}

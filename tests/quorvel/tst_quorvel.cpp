@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "quorvel.h"
+#include "quorvel/escapa.h"
 #include "quorvel/protocolo.h"
 #include "tests/support/simulador.h"
 
@@ -197,7 +198,7 @@ TEST_F(Quorvel, CadaValorDeByteViajaInclusiveZeroECr) {
   const std::string maior = "*38|" + std::string(32763, 'M');
   EXPECT_EQ(Escreve(maior), 32767);
   EXPECT_EQ(Responde(resposta), 2);
-  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + Escapado(bytes), maior}));
+  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + quorvel::Escapa(bytes), maior}));
 }
 
 TEST_F(Quorvel, LeituraNuncaPassaDoTamanhoDado) {

@@ -8,8 +8,8 @@
 
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
-#include "printer_link/texto8.h"
 #include "quorvel.h"
+#include "quorvel/escapa.h"
 #include "tests/support/simulador.h"
 
 namespace {
@@ -30,20 +30,21 @@ TEST_F(Ligacao, LinhaComTodoByteMenosCrChegaIntacta) {
   std::string bytes;
   for (int b = 1; b < 256; ++b)
     if (b != 13) bytes.push_back(static_cast<char>(b));
-  EXPECT_EQ(EnviaComando(DeTexto8(bytes)), 2);  // "OK"
-  EXPECT_EQ(EnviaComando(u"237LEIAUTE"), 2);
-  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|" + Escapado(bytes), "*38|237LEIAUTE"}));
+  EXPECT_EQ(EnviaComando(bytes), 2);  // "OK"
+  EXPECT_EQ(EnviaComando("237LEIAUTE"), 2);
+  EXPECT_EQ(sim.Linhas(),
+            (std::vector<std::string>{"*38|" + quorvel::Escapa(bytes), "*38|237LEIAUTE"}));
 }
 
 TEST_F(Ligacao, MemoriaGuardaOUltimoLeiautePorBanco) {
   Simulador sim;
   sim.UsaComoCom(1);
   ASSERT_EQ(Abre(), QUORVEL_OK);
-  for (const char16_t *l : {u"001 A", u"341 B", u"001 C"}) EXPECT_GT(EnviaComando(l), 0);
-  ASSERT_EQ(ecf::ECFWriteSerial(u"?38|001", 7, u"Serial"), 7);
-  std::u16string resposta(1024, u' ');
+  for (const char *l : {"001 A", "341 B", "001 C"}) EXPECT_GT(EnviaComando(l), 0);
+  ASSERT_EQ(ecf::ECFWriteSerial("?38|001", 7, u"Serial"), 7);
+  std::string resposta(1024, ' ');
   EXPECT_EQ(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 5);
-  EXPECT_EQ(resposta.substr(0, 6), u"001 C ");
+  EXPECT_EQ(resposta.substr(0, 6), "001 C ");
 }
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(Ligacao, CadaFalhaDaAClasseDeResultadoPrometida) {
     Simulador sim(c.opcoes);
     sim.UsaComoCom(1);
     ASSERT_EQ(Abre(), QUORVEL_OK);
-    const int16_t r = EnviaComando(u"001ABC");
+    const int16_t r = EnviaComando("001ABC");
     EXPECT_EQ((r > 0) - (r < 0), c.classe) << r;
     ecf::ECFCloseSerial();
   }
@@ -78,14 +79,14 @@ TEST_F(Ligacao, ImpressoraMudaDaZeroEmCadaLeituraDentroDoLimite) {
   Simulador sim({"--fault", "silent"});
   sim.UsaComoCom(1);
   ASSERT_EQ(Abre(), QUORVEL_OK);
-  ASSERT_EQ(ecf::ECFWriteSerial(u"*38|001X", 8, u"Serial"), 8);
-  std::u16string resposta(1024, u' ');
+  ASSERT_EQ(ecf::ECFWriteSerial("*38|001X", 8, u"Serial"), 8);
+  std::string resposta(1024, ' ');
   // An upper bound against hanging, with room for a loaded machine, not a speed goal.
   const auto inicio = std::chrono::steady_clock::now();
   for (int i = 0; i < 11; ++i) EXPECT_EQ(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0) << i;
   const auto gasto = std::chrono::steady_clock::now() - inicio;
   EXPECT_LT(gasto, std::chrono::milliseconds(11 * QUORVEL_ESPERA_LEITURA_MS + 2000));
-  EXPECT_EQ(resposta, std::u16string(1024, u' '));
+  EXPECT_EQ(resposta, std::string(1024, ' '));
   // The frame did arrive: silence is about answers only.
   EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001X"});
 }
@@ -96,10 +97,11 @@ TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
     Simulador sim({"--fault", "hangup-after:" + std::to_string(n)});
     sim.UsaComoCom(1);
     ASSERT_EQ(Abre(), QUORVEL_OK);
-    for (int i = 0; i < n; ++i) EXPECT_GT(EnviaComando(u"00" + std::u16string(1, u'0' + i)), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_LT(EnviaComando(u"999"), 0) << i;
-    std::u16string resposta(1024, u' ');
-    EXPECT_LT(ecf::ECFWriteSerial(u"*38|999", 7, u"Serial"), 0);
+    for (int i = 0; i < n; ++i)
+      EXPECT_GT(EnviaComando("00" + std::string(1, static_cast<char>('0' + i))), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_LT(EnviaComando("999"), 0) << i;
+    std::string resposta(1024, ' ');
+    EXPECT_LT(ecf::ECFWriteSerial("*38|999", 7, u"Serial"), 0);
     EXPECT_LT(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0);
     EXPECT_EQ(ecf::ECFCloseSerial(), QUORVEL_OK);
     // (Reopening is not checked: another test's simulator may already own that pty number.)
@@ -115,7 +117,7 @@ TEST_F(Ligacao, LinhaNaoEscritaNaoEConfirmadaPelaRespostaAtrasada) {
   Simulador sim({"--delay", std::to_string(atraso)});
   sim.UsaComoCom(1);
   ASSERT_EQ(Abre(), QUORVEL_OK);
-  EXPECT_EQ(EnviaComando(u"001 CURTA"), 0);
-  EXPECT_EQ(EnviaComando(u"002" + std::u16string(32761, u'L')), 0);
+  EXPECT_EQ(EnviaComando("001 CURTA"), 0);
+  EXPECT_EQ(EnviaComando("002" + std::string(32761, 'L')), 0);
   EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001 CURTA"});
 }

@@ -369,7 +369,8 @@ TEST(Simulador, TerminaComSigtermPresoNoRegistro) {
       std::string quadros;
       for (int i = 0; i < 64; ++i) quadros += Comando(1, "*38|001");
       EXPECT_TRUE(sim.EsperaCanal(c.canal, [&] {
-        (void)write(lado, quadros.data(), quadros.size());
+        // As much as the pty takes: what matters is that the record's pipe fills.
+        [[maybe_unused]] const ssize_t escritos = write(lado, quadros.data(), quadros.size());
       })) << sim.Canal();
       close(lado);
     } else {

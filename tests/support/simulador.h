@@ -35,8 +35,8 @@ class Simulador {
   // stand-in's ECFOpenSerial(porta, ...) opens it.
   void UsaComoCom(int porta) const;
 
-  // The record file: one line per frame the simulator accepted, escaped as Escapado() does.
-  // Complete for every frame whose answer has been read.
+  // The record file: one line per frame the simulator accepted, escaped as quorvel::Escapa
+  // (quorvel/escapa.h) does. Complete for every frame whose answer has been read.
   std::string Registro() const;             // the whole file ("" before the first frame)
   std::vector<std::string> Linhas() const;  // its lines, without the '\n'
 
@@ -51,8 +51,3 @@ class Simulador {
   pid_t pid_ = -1;
   int saida_ = -1;  // the child's stdout: its end of file tells that it has ended
 };
-
-// A frame's bytes as a line of the record file shows them: 0x20..0x7E other than backslash as
-// themselves, every other byte as \xHH (lower-case hex). Written apart from the simulator's own
-// escaping, so that a test comparing record lines checks it rather than repeats it.
-std::string Escapado(std::string_view bytes);

@@ -3,6 +3,8 @@
 #include <iomanip>
 #include <limits>
 
+#include "printer_link/texto.h"
+
 namespace teste {
 
 namespace {
@@ -59,32 +61,6 @@ Operacao Nova(Tipo tipo, std::string alvo) {
 }
 
 }  // namespace
-
-std::string Utf8(std::u16string_view texto) {
-  std::string r;
-  for (size_t i = 0; i < texto.size(); ++i) {
-    char32_t c = texto[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 &&
-        texto[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (texto[++i] - 0xDC00);
-    if (c < 0x80) {
-      r += static_cast<char>(c);
-    } else if (c < 0x800) {
-      r += static_cast<char>(0xC0 | (c >> 6));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      r += static_cast<char>(0xE0 | (c >> 12));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      r += static_cast<char>(0xF0 | (c >> 18));
-      r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return r;
-}
 
 std::ostream &operator<<(std::ostream &os, const Operacao &op) {
   os << Nome(op.tipo);

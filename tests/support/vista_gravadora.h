@@ -69,7 +69,4 @@ class VistaGravadora : public vista::OperacoesVista {
   void Grava(Operacao op);
 };
 
-// UTF-8 of a UTF-16 text, for messages and printing.
-std::string Utf8(std::u16string_view texto);
-
 }  // namespace teste

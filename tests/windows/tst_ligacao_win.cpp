@@ -44,7 +44,7 @@ TEST(Ligacao, CarregaADaPastaDoProgramaENaoADaPastaAtual) {
   EXPECT_TRUE(std::filesystem::equivalent(ArquivoCarregado(), PastaDoPrograma() / "Quorvel.dll"))
       << ArquivoCarregado();
   // The build planted in the current folder has no ECFWriteSerial.
-  EXPECT_EQ(ecf::ECFWriteSerial(u"X", 1, u"serial"), 1);
+  EXPECT_EQ(ecf::ECFWriteSerial("X", 1, u"serial"), 1);
   EXPECT_EQ(ecf::ECFCloseSerial(), 0);
 
   const auto &chamadas = fake::Fake().chamadas;
@@ -56,9 +56,11 @@ TEST(Ligacao, CarregaADaPastaDoProgramaENaoADaPastaAtual) {
   EXPECT_EQ(chamadas[2].funcao, "ECFCloseSerial");
 }
 
-// The whole exchange through the DLL: the 8-bit bytes the library receives and hands back.
+// The whole exchange through the DLL: the line's code-page bytes reach the library as the file
+// holds them, and the answer's bytes come back as the library left them, whatever the system's
+// code page.
 TEST(Ligacao, ComandoERespostaEmBytesDaPaginaDeCodigo) {
-  EXPECT_EQ(EnviaComando(u"341 a\u00E7\u00E3o \u20AC"), 1);
+  EXPECT_EQ(EnviaComando("341 a\xE7\xE3o \x80"), 1);
   const auto escritas = fake::Fake().De("ECFWriteSerial");
   ASSERT_EQ(escritas.size(), 1u);
   EXPECT_EQ(escritas[0].bytes, "*38|341 a\xE7\xE3o \x80");
@@ -66,9 +68,9 @@ TEST(Ligacao, ComandoERespostaEmBytesDaPaginaDeCodigo) {
   EXPECT_TRUE(escritas[0].zeroDepois);
 
   fake::Fake().respostas.push_back("\xC7\x80");
-  std::u16string resposta = u"  ";
+  std::string resposta = "  ";
   EXPECT_EQ(ecf::ECFReadSerial(resposta, 2, u"serial"), 1);
-  EXPECT_EQ(resposta, u"\u00C7\u20AC");
+  EXPECT_EQ(resposta, "\xC7\x80");
 }
 
 TEST(SemBiblioteca, ADaPastaAtualNaoECarregadaEAFalhaDizOMotivoDoCarregador) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "printer_link/texto8.h"
+#include "printer_link/texto.h"
 
 namespace {
 

@@ -18,9 +18,10 @@ wine_usa_prefixo() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
-# Wine's own programs run with this locale, which gives the prefix windows-1252 as its ANSI
-# code page (the host need not have the locale installed; bash would warn if it were set here).
-WINE_LOCALE=(LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8)
+# Wine's own programs run with this locale: one that is installed on every Debian machine (with
+# a locale that is not, Wine drops the high bit of every argument byte). It gives the prefix
+# windows-1252 as its ANSI code page.
+WINE_LOCALE=(LANG=C.UTF-8 LC_ALL=C.UTF-8)
 
 # One server per prefix, kept running until the prefix is removed, started apart from any
 # test's output: the server and Wine's helper processes (started with the first program) keep

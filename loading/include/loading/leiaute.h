@@ -13,6 +13,9 @@ inline constexpr const char *NomeLeiaute = "LEIAUTE.TXT";
 struct LinhaLeiaute {
   std::u16string Texto;   // the line less its leading and trailing spaces
   std::u16string Codigo;  // the first three characters of Texto (fewer if it is shorter)
+  // Texto's bytes as the file holds them: what is sent to the printer, never converted back
+  // from Texto, so that no byte depends on the code page's round trip.
+  std::string Bytes;
 };
 
 // Byte length of the file; throws when it is missing or unreadable, and std::overflow_error

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
-// Writes "*38|" followed by `Linha` once, then reads the printer's answer until a read gives a
-// non-zero result, eleven reads at most. From the write on no failure leaves it: a step that
-// fails is skipped. Gives the result of the last read that was made, so that the caller can
-// tell a confirmed command (> 0) from one that was not; gives 0 instead when the write was not
-// made (the frame is longer than 32,767 characters, or the write function cannot be called),
-// whatever the reads found, and when no read could be made. The write's own result is never
-// handed back.
-int16_t EnviaComando(const std::u16string &Linha);
+// Writes "*38|" followed by the bytes of `Linha` (the layout line as the file holds it, never
+// converted) once, then reads the printer's answer until a read gives a non-zero result, eleven
+// reads at most. The frame's length is the line's length plus 4. From the write on no failure
+// leaves it: a step that fails is skipped. Gives the result of the last read that was made, so
+// that the caller can tell a confirmed command (> 0) from one that was not; gives 0 instead
+// when the write was not made (the frame is longer than 32,767 bytes, or the write function
+// cannot be called), whatever the reads found, and when no read could be made. The write's own
+// result is never handed back.
+int16_t EnviaComando(std::string_view Linha);

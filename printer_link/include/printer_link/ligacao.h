@@ -21,10 +21,11 @@ const char *NomeBiblioteca();
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo);
 int16_t ECFCloseSerial();
-// `quadro` is handed over as 8-bit text ending in a zero byte; `tamanho` as given.
-int16_t ECFWriteSerial(const std::u16string &quadro, int16_t tamanho, const std::u16string &tipo);
-// Lends `resposta` to the library as 8-bit bytes and, when the call returns, takes every byte
-// back into it; when the function cannot be called, throws and leaves `resposta` untouched.
-int16_t ECFReadSerial(std::u16string &resposta, int32_t tamanho, const std::u16string &tipo);
+// `quadro`'s bytes are handed over as they are, followed by a zero byte; `tamanho` as given.
+int16_t ECFWriteSerial(const std::string &quadro, int16_t tamanho, const std::u16string &tipo);
+// Lends `resposta`'s bytes to the library (never fewer than `tamanho`: it is lengthened with
+// zero bytes first) and leaves in it what the library wrote; when the function cannot be
+// called, throws and leaves `resposta` untouched.
+int16_t ECFReadSerial(std::string &resposta, int32_t tamanho, const std::u16string &tipo);
 
 }  // namespace ecf

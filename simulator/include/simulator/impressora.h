@@ -1,5 +1,5 @@
 // The simulated printer's behaviour, apart from its line: bytes in, actions out. No I/O, no
-// clock, so that it can be fuzzed and tested alone; main.cpp does the line and the timing.
+// clock, so that it can be fuzzed and tested alone; servidor.h does the line and the timing.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +57,7 @@ class Impressora {
   bool desligada_ = false;
 };
 
-// One record line for a frame's data: bytes 0x20..0x7E but backslash as themselves, every
-// other byte as \xHH (lower-case hex), ending in '\n'.
+// One record line for a frame's data: its bytes as quorvel::Escapa writes them, and '\n'.
 std::string LinhaRegistro(std::string_view dados);
 
 }  // namespace simulador

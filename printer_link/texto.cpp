@@ -1,4 +1,4 @@
-#include "loading/utf8.h"
+#include "printer_link/texto.h"
 
 #include <cstdint>
 

@@ -1,0 +1,10 @@
+// Text from the layout file or the operator, made safe to print on a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `utf8` with every control character shown as an escape instead of being sent raw: C0 and
+// DEL as \xHH, C1 (U+0080..U+009F) as \u00HH. A bank code holding ESC c would otherwise reset
+// the technician's terminal. Everything else, accents included, passes unchanged.
+std::string Visivel(std::string_view utf8);

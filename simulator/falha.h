@@ -1,0 +1,11 @@
+// How the simulated printer ends on a failure of the system it runs on.
+#pragma once
+
+#include <string>
+
+namespace simulador {
+
+// Reports `o_que` and errno's text on standard error and ends with status 1.
+[[noreturn]] void Falhou(const std::string &o_que);
+
+}  // namespace simulador

@@ -1,0 +1,34 @@
+// The simulated printer's command line:
+//
+//   simulador-ecf --pty|--device PATH [--record FILE] [--baud N] [--delay MS]
+//                 [--fault silent|silent-after:N|refuse|garble|hangup-after:N]
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "simulator/impressora.h"
+
+namespace simulador {
+
+struct Opcoes {
+  bool pty = false;
+  std::string dispositivo;
+  std::string registro;
+  long baud = 0;
+  long atrasoMs = 0;
+  Config config;
+};
+
+// A command line that cannot be served; what() says why, in the words the user sees.
+struct ErroDeUso : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The options of argv[1..argc-1]; throws ErroDeUso.
+Opcoes LeOpcoes(int argc, const char *const *argv);
+
+// The usage line printed after an ErroDeUso's message.
+extern const char *const kUso;
+
+}  // namespace simulador

@@ -1,0 +1,46 @@
+// Control characters never reach the terminal raw.
+#include <gtest/gtest.h>
+
+#include "command_line/visivel.h"
+
+namespace {
+
+struct Caso {
+  const char *nome;
+  std::string entrada;
+  std::string saida;
+};
+
+const Caso kCasos[] = {
+    {"texto_comum", "001 BANCO", "001 BANCO"},
+    {"acentos_passam", "Alteração do Banco: 237", "Alteração do Banco: 237"},
+    {"reinicio_do_terminal",
+     "\x1b"
+     "c001",
+     "\\x1bc001"},
+    {"sequencia_csi", "\x1b[2J", "\\x1b[2J"},
+    {"campainha_e_nulo",
+     std::string("0\a1\0"
+                 "2",
+                 5),
+     "0\\x071\\x002"},
+    {"tab_e_quebras", "a\tb\nc\rd", "a\\x09b\\x0ac\\x0dd"},
+    {"del", "a\x7f", "a\\x7f"},
+    {"csi_de_8_bits",
+     "a\xc2\x9b"
+     "2J",
+     "a\\u009b2J"},
+    {"c1_nos_limites", "\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009f\xc2\xa0"},
+    {"c2_no_fim", "a\xc2", "a\xc2"},
+};
+
+class Visiveis : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(Visiveis, EscapaSoOsControles) {
+  EXPECT_EQ(Visivel(GetParam().entrada), GetParam().saida);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Visiveis, ::testing::ValuesIn(kCasos),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+}  // namespace
