@@ -26,13 +26,11 @@ termina() {
 }
 trap termina EXIT
 falha() { echo "FAILED: $*" >&2; exit 1; }
-# The shortcut's folder and name carry the title's accents: Wine makes Unix file names in the
-# locale's character set, and the locale of wine.sh (en_US.UTF-8) is not installed here, which
-# leaves Wine with ASCII. C.UTF-8 is always there.
-UTF8=(LANG=C.UTF-8 LC_ALL=C.UTF-8)
-executa_utf8() {
+# Wine's programs here with their output through a file (see wine_executa); the shortcut's
+# folder and name carry the title's accents, which need the UTF-8 locale of WINE_LOCALE.
+executa_wine() {
   local rc=0
-  timeout 120 env "${UTF8[@]}" "$WINE_BIN" "$@" </dev/null >"$pasta/saida_wine" 2>&1 || rc=$?
+  timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$@" </dev/null >"$pasta/saida_wine" 2>&1 || rc=$?
   cat "$pasta/saida_wine"
   return "$rc"
 }
@@ -52,7 +50,7 @@ atalho="$pasta_atalhos/Alteração dos Leiautes de Cheque.lnk"
 
 echo "--- silent install (installer made in $SECONDS s)"
 wine_inicia_servidor
-executa_utf8 "$build/$nome.exe" /S || falha "the installer ended with status $?"
+executa_wine "$build/$nome.exe" /S || falha "the installer ended with status $?"
 for f in leiaute-cheque.exe leiaute-cheque.com Quorvel.dll README.md LICENSE Uninstall.exe; do
   [ -f "$destino/$f" ] || falha "not installed: $f"
 done
@@ -62,7 +60,7 @@ cmp "$destino/LICENSE" "$(dirname "$0")/../../LICENSE"
 { iconv -f UTF-16LE -t UTF-8 "$atalho" 2>/dev/null | tr -d '\0'; tr -d '\0' <"$atalho"; } |
   grep -aqi 'leiaute-cheque\\leiaute-cheque\.exe' || falha "the shortcut does not start leiaute-cheque.exe"
 # Exported as a .reg file (UTF-16): the console's code page would lose the accents.
-executa_utf8 reg export "$chave" "$(echo "Z:${pasta//\//\\}\\desinstalacao.reg")" /y >/dev/null ||
+executa_wine reg export "$chave" "$(echo "Z:${pasta//\//\\}\\desinstalacao.reg")" /y >/dev/null ||
   falha "no uninstall entry $chave"
 registro=$(iconv -f UTF-16 -t UTF-8 "$pasta/desinstalacao.reg" | tr -d '\r')
 echo "$registro"
@@ -90,13 +88,13 @@ echo "--- silent uninstall ($SECONDS s)"
 # The uninstaller copies itself to a temporary folder and ends at once; the copy does the work.
 # With no persistent server (stopped here), `wineserver -w` returns once the copy has ended.
 wine_para_servidor
-executa_utf8 "$destino/Uninstall.exe" /S >"$pasta/desinstala" 2>&1 ||
+executa_wine "$destino/Uninstall.exe" /S >"$pasta/desinstala" 2>&1 ||
   { cat "$pasta/desinstala"; falha "the uninstaller failed"; }
 timeout 60 "$WINE_SERVIDOR" -w || falha "the uninstaller did not end within 60 s"
 [ ! -e "$destino" ] || { find "$destino" >&2; falha "files left in $destino"; }
 [ ! -e "$pasta_atalhos" ] || { find "$pasta_atalhos" >&2; falha "Start-menu folder left"; }
-if executa_utf8 reg query "$chave" >/dev/null 2>&1; then falha "uninstall entry left"; fi
-if executa_utf8 reg query 'HKLM\Software\Leiaute de Cheque' >/dev/null 2>&1; then
+if executa_wine reg query "$chave" >/dev/null 2>&1; then falha "uninstall entry left"; fi
+if executa_wine reg query 'HKLM\Software\Leiaute de Cheque' >/dev/null 2>&1; then
   falha "the installer's own key left"
 fi
 echo "installed, ran and uninstalled cleanly in $SECONDS s"
