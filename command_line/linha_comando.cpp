@@ -1,16 +1,7 @@
 #include "command_line/linha_comando.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,63 +17,14 @@
 #include "loading/registro.h"
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
+#include "sistema.h"
 
 namespace {
 
 using saida::Status;
 
-// The signal that asked the load to stop, 0 while none has.
+// The signal that asked the load to stop, 0 while none has (set by the system's handler).
 std::atomic<int> sinalRecebido{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void AoSinal(int sinal) {
-  sinalRecebido.store(sinal);
-}
-
-#ifdef _WIN32
-// Ctrl+C and Ctrl+Break in the console reach the C runtime as SIGINT (on a thread of their own,
-// where the handler only sets the flag); SIGTERM is never raised from outside on Windows. The
-// runtime resets a handler to the default once it ran, so it installs itself again.
-extern "C" void AoSinalWin(int sinal) {
-  std::signal(sinal, AoSinalWin);
-  AoSinal(sinal);
-}
-
-void InstalaSinais() {
-  std::signal(SIGINT, AoSinalWin);
-  std::signal(SIGTERM, AoSinalWin);
-}
-
-// Windows has no SIGPIPE: a write to a closed pipe fails and is reported as such.
-void IgnoraPipeFechado() {}
-
-bool SaidaDeErroETerminal() {
-  return _isatty(_fileno(stderr)) != 0;
-}
-#else
-// No SA_RESTART: every wait below either retries on EINTR up to its own deadline (the library's
-// poll) or is on a regular file, which a signal does not interrupt. SIGHUP is an SSH session or
-// a terminal going away: the load stops as on Ctrl+C, with its log line.
-void InstalaSinais() {
-  struct sigaction acao {};
-  acao.sa_handler = AoSinal;
-  sigemptyset(&acao.sa_mask);
-  sigaction(SIGINT, &acao, nullptr);
-  sigaction(SIGTERM, &acao, nullptr);
-  sigaction(SIGHUP, &acao, nullptr);
-}
-
-// A reader that went away (`| head`) must not end a load halfway: a write to a closed pipe
-// fails with EPIPE instead, the progress that cannot be written is dropped, and a result that
-// cannot be delivered makes the status 1.
-void IgnoraPipeFechado() {
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool SaidaDeErroETerminal() {
-  return isatty(STDERR_FILENO) == 1;
-}
-#endif
 
 struct Opcoes {
   bool total = false;
@@ -257,8 +199,8 @@ int ExecutaCarga(const Opcoes &o) {
 
   registro::Resumo resumo{pedido, {}, {}};
   carga::Resultado &r = resumo.resultado;
-  InstalaSinais();
-  VistaTerminal vista(std::cerr, SaidaDeErroETerminal());
+  sistema::InstalaSinais(sinalRecebido);
+  VistaTerminal vista(std::cerr, sistema::SaidaDeErroETerminal());
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
@@ -301,28 +243,16 @@ int ExecutaCarga(const Opcoes &o) {
 }  // namespace
 
 int ExecutaLinhaComando(int argc, char **argv) {
-  IgnoraPipeFechado();
+  sistema::IgnoraPipeFechado();
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
-#ifdef _WIN32
-  // The arguments reach the command line in UTF-8 (taken from the system's wide ones): the
-  // folder is entered by its wide name, whatever the code page.
-  if (std::error_code erro; !o.pasta.empty()) {
-    std::filesystem::current_path(
-        std::filesystem::path(std::u8string(o.pasta.begin(), o.pasta.end())), erro);
-    if (erro) {
+  if (!o.pasta.empty()) {
+    if (const std::string motivo = sistema::EntraNaPasta(o.pasta); !motivo.empty()) {
       std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
-                << erro.message() << '\n';
+                << motivo << '\n';
       return Status::Falha;
     }
   }
-#else
-  if (!o.pasta.empty() && chdir(o.pasta.c_str()) != 0) {
-    std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "
-              << std::strerror(errno) << '\n';
-    return Status::Falha;
-  }
-#endif
   try {
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
