@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
   if (argc > 1) {
     std::vector<std::string> argumentos = Argumentos(argc, argv);
     std::vector<char *> ponteiros;
+    ponteiros.reserve(argumentos.size() + 1);
     for (auto &a : argumentos) ponteiros.push_back(a.data());
     ponteiros.push_back(nullptr);
     return ExecutaLinhaComando(static_cast<int>(argumentos.size()), ponteiros.data());

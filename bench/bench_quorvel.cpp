@@ -70,6 +70,7 @@ double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   std::vector<std::string> args = {LEIAUTE_CHEQUE,       "--total", "--porta", "1", "--velocidade",
                                    std::to_string(kBaud)};
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t acoes;

@@ -34,7 +34,7 @@ void InstalaSinais(std::atomic<int> &sinal) {
 // The progress that cannot be written is dropped, and a result that cannot be delivered makes
 // the status 1.
 void IgnoraPipeFechado() {
-  std::signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 bool SaidaDeErroETerminal() {

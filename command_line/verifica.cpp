@@ -108,7 +108,7 @@ class Linhas {
   }
 
   std::FILE *arquivo_;
-  std::array<char, 64 * 1024> bloco_{};
+  std::array<char, size_t{64} * 1024> bloco_{};
   size_t cheio_ = 0;
   size_t posicao_ = 0;
   int devolvido_ = EOF;  // a byte read past a CR, handed out next

@@ -20,10 +20,11 @@ std::string AgoraUtc() {
   const year_month_day data{dia};
   const hh_mm_ss hora{agora - dia};
   char texto[32];
-  std::snprintf(texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                static_cast<int>(data.year()), static_cast<unsigned>(data.month()),
-                static_cast<unsigned>(data.day()), static_cast<int>(hora.hours().count()),
-                static_cast<int>(hora.minutes().count()), static_cast<int>(hora.seconds().count()));
+  static_cast<void>(std::snprintf(
+      texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(data.year()),
+      static_cast<unsigned>(data.month()), static_cast<unsigned>(data.day()),
+      static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
+      static_cast<int>(hora.seconds().count())));
   return texto;
 }
 

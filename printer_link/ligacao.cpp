@@ -252,7 +252,8 @@ class SaidaParaErros {
  public:
   SaidaParaErros() {
     std::cout.flush();
-    std::fflush(stdout);  // the program's own pending output goes where it belongs
+    static_cast<void>(
+        std::fflush(stdout));  // the program's own pending output goes where it belongs
     salva_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     // No standard output or no standard error: nothing to keep apart.
     if (salva_ >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
@@ -262,7 +263,8 @@ class SaidaParaErros {
   }
   ~SaidaParaErros() {
     if (salva_ < 0) return;
-    std::fflush(stdout);  // what the library left in stdio's buffer goes to standard error too
+    static_cast<void>(
+        std::fflush(stdout));  // what the library left in stdio's buffer goes to standard error too
     // Only EINTR could make dup2 fail here, and a signal handler that interrupts it is not
     // installed with SA_RESTART by the command line: retry.
     while (dup2(salva_, STDOUT_FILENO) < 0 && errno == EINTR) {
@@ -295,11 +297,16 @@ Modulo Abre(std::string &caminhoAberto) {
       std::string motivo = UltimoErro();
       // dlerror names the file first; it is named once, at the front.
       if (motivo.starts_with(caminho + ": ")) motivo.erase(0, caminho.size() + 2);
-      throw std::runtime_error(
-          "Não foi possível carregar a biblioteca de comunicação com o ECF " + caminho + " (" +
-          motivo + "). É a primeira " + NomeBiblioteca() +
+      std::string texto = "Não foi possível carregar a biblioteca de comunicação com o ECF ";
+      texto += caminho;
+      texto += " (";
+      texto += motivo;
+      texto += "). É a primeira ";
+      texto += NomeBiblioteca();
+      texto +=
           " nas pastas de busca, e nenhuma outra é tentada: substitua-a por uma que funcione "
-          "neste sistema ou remova-a.");
+          "neste sistema ou remova-a.";
+      throw std::runtime_error(texto);
     }
     caminhoAberto = caminho;
     return m;

@@ -44,7 +44,7 @@ class Pasta {
   fs::path operator/(const std::string &nome) const { return caminho_ / nome; }
   // Writes `bytes` to `nome` (folders on the way are created) and gives its path.
   fs::path Escreve(const std::string &nome, const std::string &bytes) const {
-    const fs::path arquivo = caminho_ / nome;
+    fs::path arquivo = caminho_ / nome;
     fs::create_directories(arquivo.parent_path());
     std::ofstream f(arquivo, std::ios::binary);
     f << bytes;
@@ -198,20 +198,20 @@ Capturado Captura(const std::function<void()> &corpo) {
   const fs::path saida = pasta / "saida";
   const fs::path erros = pasta / "erros";
   std::cout.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  static_cast<void>(std::fflush(stdout));
+  static_cast<void>(std::fflush(stderr));
   const int antesSaida = dup(1);
   const int antesErros = dup(2);
   FILE *s = std::fopen(saida.c_str(), "w");
   FILE *e = std::fopen(erros.c_str(), "w");
   dup2(fileno(s), 1);
   dup2(fileno(e), 2);
-  std::fclose(s);
-  std::fclose(e);
+  static_cast<void>(std::fclose(s));
+  static_cast<void>(std::fclose(e));
   corpo();
   std::cout.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  static_cast<void>(std::fflush(stdout));
+  static_cast<void>(std::fflush(stderr));
   dup2(antesSaida, 1);
   dup2(antesErros, 2);
   close(antesSaida);
@@ -274,7 +274,7 @@ TEST(LdSoConf, CadaArquivoELidoUmaSoVez) {
   std::vector<std::string> esperadas = {"/primeira"};
   for (int i = 0; i < 20; ++i) {
     char nome[16];
-    std::snprintf(nome, sizeof nome, "%02d.conf", i);
+    static_cast<void>(std::snprintf(nome, sizeof nome, "%02d.conf", i));
     const std::string folder = "/pasta/" + std::to_string(i);
     pasta.Escreve("ld.so.conf.d/" + std::string(nome),
                   folder + "\ninclude " + (d / "*.conf").string() + "\n  # comentário\n");
