@@ -19,13 +19,13 @@ QStringList mensagensQt;
 void SemSessaoGrafica(QtMsgType tipo, const QMessageLogContext &, const QString &mensagem) {
   mensagensQt << mensagem;
   if (tipo != QtFatalMsg) return;
-  std::fputs(
+  static_cast<void>(std::fputs(
       "leiaute-cheque: a janela precisa de uma sessão gráfica (X11 ou Wayland), e nenhuma pôde ser "
       "aberta (veja DISPLAY e WAYLAND_DISPLAY).\n"
       "Sem janela, use a linha de comando: veja leiaute-cheque --help\n",
-      stderr);
+      stderr));
   for (const QString &m : mensagensQt)
-    std::fprintf(stderr, "  (Qt: %s)\n", m.trimmed().toLocal8Bit().constData());
+    static_cast<void>(std::fprintf(stderr, "  (Qt: %s)\n", m.trimmed().toLocal8Bit().constData()));
   std::_Exit(2);
 }
 
@@ -35,7 +35,8 @@ int ExecutaJanela(int argc, char **argv) {
   const QtMessageHandler anterior = qInstallMessageHandler(SemSessaoGrafica);
   QApplication app(argc, argv);
   qInstallMessageHandler(anterior);
-  for (const QString &m : mensagensQt) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+  for (const QString &m : mensagensQt)
+    static_cast<void>(std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData()));
   mensagensQt.clear();
   QApplication::setApplicationName(QStringLiteral("leiaute-cheque"));
   QApplication::setDesktopFileName(QStringLiteral("leiaute-cheque"));

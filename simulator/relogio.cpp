@@ -23,7 +23,8 @@ short RelogioReal::Espera(int fd, short eventos, std::optional<Instante> prazo) 
   sigset_t livre;
   sigemptyset(&livre);
   const int r = ppoll(&p, 1, prazo ? &ts : nullptr, &livre);
-  return r > 0 ? p.revents : 0;  // timeout, or a signal (EINTR): the loop looks at both
+  return r > 0 ? p.revents
+               : static_cast<short>(0);  // timeout, or a signal (EINTR): the loop looks at both
 }
 
 }  // namespace simulador

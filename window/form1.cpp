@@ -44,9 +44,10 @@ const std::vector<Evento> &Eventos() {
         {Controle::Opt_Parcial, &Form1::Opt_Parcial_Click},
         {Controle::Opt_Total, &Form1::Opt_Total_Click},
     };
-    for (size_t i = 0; i < ecf::kPortas.size(); ++i)
+    // Two tables walked side by side: the option and the value it stores.
+    for (size_t i = 0; i < ecf::kPortas.size(); ++i)  // NOLINT(modernize-loop-convert)
       e.push_back({kOpcoesPorta[i], [v = ecf::kPortas[i]](Form1 &f) { f.PortaSerial = v; }});
-    for (size_t i = 0; i < ecf::kVelocidades.size(); ++i)
+    for (size_t i = 0; i < ecf::kVelocidades.size(); ++i)  // NOLINT(modernize-loop-convert)
       e.push_back(
           {kOpcoesVelocidade[i], [v = ecf::kVelocidades[i]](Form1 &f) { f.VelocidadeSerial = v; }});
     return e;
@@ -59,7 +60,7 @@ std::string Numero(float v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   char texto[32];
-  std::snprintf(texto, sizeof texto, "%g", static_cast<double>(v));
+  static_cast<void>(std::snprintf(texto, sizeof texto, "%g", static_cast<double>(v)));
   return texto;
 }
 

@@ -116,17 +116,18 @@ inline bool EsperaSoEstaThread(std::chrono::milliseconds limite) {
 
 // QTEST_MAIN's body, then the wait above, so that the leak check at exit finds every thread of
 // Qt's gone.
-#define FALHAS_MAIN(TestObject)                                                             \
-  int main(int argc, char *argv[]) {                                                        \
-    const int status = [&] {                                                                \
-      QTEST_MAIN_SETUP()                                                                    \
-      TestObject tc;                                                                        \
-      QTEST_SET_MAIN_SOURCE_PATH                                                            \
-      return QTest::qExec(&tc, argc, argv);                                                 \
-    }();                                                                                    \
-    if (!falhas::EsperaSoEstaThread(std::chrono::seconds(10))) {                            \
-      std::fputs("FAIL: threads of Qt still running 10 s after the tests ended\n", stderr); \
-      return 1;                                                                             \
-    }                                                                                       \
-    return status;                                                                          \
+#define FALHAS_MAIN(TestObject)                                                                  \
+  int main(int argc, char *argv[]) {                                                             \
+    const int status = [&] {                                                                     \
+      QTEST_MAIN_SETUP()                                                                         \
+      TestObject tc;                                                                             \
+      QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+      return QTest::qExec(&tc, argc, argv);                                                      \
+    }();                                                                                         \
+    if (!falhas::EsperaSoEstaThread(std::chrono::seconds(10))) {                                 \
+      static_cast<void>(                                                                         \
+          std::fputs("FAIL: threads of Qt still running 10 s after the tests ended\n", stderr)); \
+      return 1;                                                                                  \
+    }                                                                                            \
+    return status;                                                                               \
   }

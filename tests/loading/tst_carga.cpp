@@ -653,7 +653,7 @@ class ParaDepoisDe : public teste::AndamentoGravado {
 };
 
 TEST_F(Carga, ParadaEntreDoisComandos) {
-  const struct {
+  const struct {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
     const char *nome;
     carga::Tipo tipo;
     std::u16string banco;

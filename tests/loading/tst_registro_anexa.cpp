@@ -68,7 +68,7 @@ TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &apertado), 0);
   EXPECT_THROW(registro::Anexa(UmResumo(u"237"), "linha de comando"), std::runtime_error);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
-  std::signal(SIGXFSZ, sinalAnterior);
+  static_cast<void>(std::signal(SIGXFSZ, sinalAnterior));
   EXPECT_EQ(Le(log_), antes) << "a failed append left part of its line";
 
   // The next load's line stands on its own: every line of the log parses.

@@ -14,6 +14,7 @@ using simulador::Falha;
 simulador::Opcoes Le(std::vector<std::string> args) {
   args.insert(args.begin(), "simulador-ecf");
   std::vector<const char *> argv;
+  argv.reserve(args.size());
   for (const auto &a : args) argv.push_back(a.c_str());
   return simulador::LeOpcoes(static_cast<int>(argv.size()), argv.data());
 }

@@ -59,7 +59,7 @@ class Bancada {
     close(host_);
   }
 
-  void Envia(const std::string &bytes) {
+  void Envia(const std::string &bytes) const {
     ASSERT_EQ(write(host_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 

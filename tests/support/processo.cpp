@@ -17,7 +17,8 @@ Processo::Processo(const std::string &programa, const std::vector<std::string> &
   args.insert(args.end(), argumentos.begin(), argumentos.end());
   std::vector<std::string> env;
   env.reserve(ambiente.size());
-  for (const auto &[nome, valor] : ambiente) env.push_back(nome + "=" + valor);
+  for (const auto &[nome, valor] : ambiente)
+    env.push_back(std::string(nome).append("=").append(valor));
   const ProcessoFilho filho = IniciaProcesso(args, env, pasta, true);
   pid_ = filho.pid;
   saida_ = filho.saida;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ QWidget *PorControle(const ControlesQt &criados, Controle controle) {
 // A colour value of the description: red, green and blue, or a system colour as Qt's own
 // title bars draw it.
 QColor Cor(form1::Cor cor, const QPalette &paleta) {
-  if (!form1::EhCorSistema(cor)) return QColor(cor & 0xFF, (cor >> 8) & 0xFF, (cor >> 16) & 0xFF);
+  if (!form1::EhCorSistema(cor))
+    return QColor(static_cast<int>(cor & 0xFF), static_cast<int>((cor >> 8) & 0xFF),
+                  static_cast<int>((cor >> 16) & 0xFF));
   switch (cor & 0xFF) {
     case 9:
       // The text of an active title bar: Qt's own title bars (QStyle's CC_TitleBar) draw an
@@ -105,8 +108,7 @@ ControlesQt CriaControles(QWidget &janela, std::span<const DescricaoControle> co
   }
 
   // Qt draws later siblings on top; the description lists them front to back.
-  for (auto it = controles.rbegin(); it != controles.rend(); ++it)
-    PorControle(criados, it->controle)->raise();
+  for (const auto &d : std::views::reverse(controles)) PorControle(criados, d.controle)->raise();
 
   QWidget *anterior = nullptr;
   for (const auto *d : PorTab(controles)) {

@@ -136,7 +136,6 @@ void JanelaQt::Repinta() {
   // A control changed twice is painted once, as it stands now.
   std::vector<QWidget *> mudados;
   mudados.swap(mudados_);
-  for (size_t i = 0; i < mudados.size(); ++i)
-    if (std::find(mudados.begin(), mudados.begin() + i, mudados[i]) == mudados.begin() + i)
-      mudados[i]->repaint();
+  for (auto it = mudados.begin(); it != mudados.end(); ++it)
+    if (std::find(mudados.begin(), it, *it) == it) (*it)->repaint();
 }
