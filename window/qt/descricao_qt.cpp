@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,7 +107,7 @@ ControlesQt CriaControles(QWidget &janela, std::span<const DescricaoControle> co
   }
 
   // Qt draws later siblings on top; the description lists them front to back.
-  for (const auto &d : std::views::reverse(controles)) PorControle(criados, d.controle)->raise();
+  for (size_t i = controles.size(); i-- > 0;) PorControle(criados, controles[i].controle)->raise();
 
   QWidget *anterior = nullptr;
   for (const auto *d : PorTab(controles)) {
