@@ -281,5 +281,7 @@ void TstFalhas::dispositivoQueNaoServe() {
   QCOMPARE(Registro(sim), kQuadros);
 }
 
+// QtTest's main, which cppcheck cannot expand without Qt's configuration.
+// cppcheck-suppress unknownMacro
 FALHAS_MAIN(TstFalhas)
 #include "tst_falhas.moc"

@@ -66,5 +66,7 @@ void TstFalhasBiblioteca::bibliotecaPostaDepoisDaFalha() {
   QCOMPARE(falhas::Registro(sim), falhas::kQuadros);
 }
 
+// QtTest's main, which cppcheck cannot expand without Qt's configuration.
+// cppcheck-suppress unknownMacro
 FALHAS_MAIN(TstFalhasBiblioteca)
 #include "tst_falhas_biblioteca.moc"
