@@ -1,11 +1,15 @@
 #include "loading/registro.h"
 
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 #include "anexa.h"
+#include "loading/leiaute.h"
+#include "loading/sha256.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
@@ -13,30 +17,8 @@ namespace registro {
 
 namespace {
 
-std::string AgoraUtc() {
-  using namespace std::chrono;
-  const auto agora = floor<seconds>(system_clock::now());
-  const auto dia = floor<days>(agora);
-  const year_month_day data{dia};
-  const hh_mm_ss hora{agora - dia};
-  char texto[32];
-  static_cast<void>(std::snprintf(
-      texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(data.year()),
-      static_cast<unsigned>(data.month()), static_cast<unsigned>(data.day()),
-      static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
-      static_cast<int>(hora.seconds().count())));
-  return texto;
-}
-
-void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
-  static bool avisou = false;  // one report per process: the next loads would say the same
-  try {
-    Anexa(resumo, origem);
-  } catch (const std::exception &falha) {
-    if (!avisou) std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
-    avisou = true;
-  }
-}
+// The longest LEIAUTE.TXT that a load reads; a longer one fails before it is read.
+constexpr uintmax_t kMaiorLeiaute = INT16_MAX;
 
 }  // namespace
 
@@ -70,10 +52,40 @@ nlohmann::json ParaJson(const Resumo &resumo) {
   };
 }
 
+std::string Agora() {
+  return HoraLocal(std::time(nullptr));
+}
+
+std::string Sha256Leiaute() {
+  std::string bytes;
+  if (!LeArquivoComum(NomeLeiaute, kMaiorLeiaute, bytes)) return "";
+  return sha256::Hex(bytes);
+}
+
+void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
+  static bool avisou = false;  // one report per process: the next loads would say the same
+  try {
+    Anexa(resumo, origem);
+  } catch (const std::exception &falha) {
+    if (!avisou) std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
+    avisou = true;
+  }
+}
+
 void Anexa(const Resumo &resumo, const std::string &origem) {
   nlohmann::json linha = ParaJson(resumo);
-  linha["inicio"] = resumo.inicio;
+  const std::string agora = Agora();
+  linha["inicio"] = resumo.inicio.empty() ? agora : resumo.inicio;
+  linha["fim"] = resumo.fim.empty() ? agora : resumo.fim;
   linha["origem"] = origem;
+  const auto abertura = ecf::UltimaAbertura();
+  linha["dispositivo"] = abertura ? abertura->dispositivo : "";
+  linha["versao"] = LEIAUTE_VERSAO;
+  linha["maquina"] = NomeMaquina();
+  std::error_code erro;
+  const auto pasta = std::filesystem::current_path(erro).u8string();
+  linha["pasta"] = std::string(pasta.begin(), pasta.end());
+  linha["sha256"] = resumo.sha256 ? *resumo.sha256 : Sha256Leiaute();
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
   AnexaLinha(CaminhoRegistro(),
              linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
@@ -81,9 +93,12 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
 
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
                        const std::atomic<int> *parada) {
-  Resumo resumo{pedido, AgoraUtc(), {}};
+  Resumo resumo{pedido, Agora(), {}};
+  // Taken just before the run reads the file: the fingerprint of what it sends.
+  resumo.sha256 = Sha256Leiaute();
   resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada);
-  if (resumo.resultado.leuArquivo) AnexaOuAvisa(resumo, origem);
+  resumo.fim = Agora();
+  AnexaOuAvisa(resumo, origem);
   return resumo;
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -26,6 +29,18 @@ std::vector<std::string> Linhas(const std::string &texto) {
   std::string l;
   while (std::getline(s, l)) r.push_back(l);
   return r;
+}
+
+// What sha256sum prints for the file at `caminho`: its 64 hex digits.
+std::string Sha256sum(const std::string &caminho) {
+  const std::string comando = "sha256sum '" + caminho + "'";
+  std::FILE *p = popen(comando.c_str(), "r");
+  if (p == nullptr) throw std::runtime_error("cannot run sha256sum");
+  char digitos[65] = {};
+  const size_t n = std::fread(digitos, 1, 64, p);
+  const int status = pclose(p);
+  if (n != 64 || status != 0) throw std::runtime_error("sha256sum failed on " + caminho);
+  return digitos;
 }
 
 std::string LeArquivo(const std::string &caminho) {
@@ -239,13 +254,28 @@ TEST_F(LinhaComando, SemBiblioteca) {
 // ---- the load log ----
 
 TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
-  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600"}).status, 0);
+  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600"}, {{"TZ", "<-03>3"}})
+                .status,
+            0);
   ASSERT_EQ(Registro().size(), 1u);
   const auto j = nlohmann::json::parse(Registro()[0]);
   EXPECT_EQ(j["origem"], "linha de comando");
-  EXPECT_TRUE(std::regex_match(j["inicio"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-      << j["inicio"];
+  // Local time with the zone's offset (TZ as a technician's machine in Brasília sets it).
+  for (const char *chave : {"inicio", "fim"})
+    EXPECT_TRUE(std::regex_match(j[chave].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d-03:00)")))
+        << chave << ' ' << j[chave];
+  EXPECT_LE(j["inicio"].get<std::string>(), j["fim"].get<std::string>());
+  // What was sent, from where, by which program on which machine: the file's SHA-256 as
+  // sha256sum gives it, the absolute folder, the version and the host name.
+  EXPECT_EQ(j["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
+  EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
+  EXPECT_EQ(j["versao"], LEIAUTE_VERSAO);
+  char maquina[256] = {};
+  ASSERT_EQ(gethostname(maquina, sizeof maquina - 1), 0);
+  EXPECT_EQ(j["maquina"], maquina);
+  // The fake, as a vendor's library, does not tell which device it opened.
+  EXPECT_EQ(j["dispositivo"], "");
   EXPECT_EQ(j["tipo"], "Parcial");
   EXPECT_EQ(j["banco"], "ABC");
   EXPECT_EQ(j["porta"], 3);
@@ -264,16 +294,51 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
             std::filesystem::perms::owner_all);
 }
 
-// Only a run that got as far as the file writes a line; --verifica writes none.
-TEST_F(LinhaComando, SemLinhaQuandoNaoChegouAoArquivo) {
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"},
-                 {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-1"}})
-                .status,
-            1);
+// A load that failed before sending anything is logged too, as status 1 with its message: an
+// open refused, a file missing, unreadable or over the limit; --verifica writes no line.
+TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
+  struct Caso {
+    const char *nome;
+    std::function<void()> prepara;
+    std::string resultados;  // FAKE_QUORVEL_RESULTADOS
+    std::string mensagem;    // the start of the logged message
+  };
+  const Caso casos[] = {
+      {"porta recusada", [] {}, "ECFOpenSerial=-4",
+       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)"},
+      {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
+       "Arquivo não encontrado: LEIAUTE.TXT"},
+      {"pasta no lugar do arquivo",
+       [this] { std::filesystem::create_directory(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
+       "LEIAUTE.TXT"},
+      {"acima do limite",
+       [this] { pasta_.Escreve("trabalho/LEIAUTE.TXT", std::string(32768, 'x')); }, "",
+       "LEIAUTE.TXT"},
+  };
   EXPECT_EQ(Roda({"--verifica"}).status, 3);
-  std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(pasta_ / "estado/leiaute-cheque/cargas.jsonl"));
+  size_t linhas = 0;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove_all(pasta_ / "trabalho/LEIAUTE.TXT");
+    pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute);
+    c.prepara();
+    std::map<std::string, std::string> extra;
+    if (!c.resultados.empty()) extra["FAKE_QUORVEL_RESULTADOS"] = c.resultados;
+    const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600"}, extra);
+    EXPECT_EQ(s.status, 1) << s.erros;
+    const auto registro = Registro();
+    ASSERT_EQ(registro.size(), ++linhas);
+    const auto j = nlohmann::json::parse(registro.back());
+    EXPECT_EQ(j["status"], 1);
+    EXPECT_EQ(j["mensagem"].get<std::string>().rfind(c.mensagem, 0), 0u) << j["mensagem"];
+    EXPECT_EQ(j["enviados"], 0);
+    EXPECT_EQ(j["comandos"], nlohmann::json::array());
+    EXPECT_EQ(j["sha256"], "") << "no file was read";
+    EXPECT_EQ(j["porta"], 1);
+    EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
+    EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
+  }
 }
 
 TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {

@@ -1,12 +1,14 @@
-// The load log: one JSON line per load run that got as far as reading LEIAUTE.TXT, appended to
-// $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default ~/.local/state/leiaute-cheque/),
-// by both front ends. The same summary is the command line's --json output.
+// The load log: one JSON line per load attempt (a run, a failed open, a load refused before
+// sending), appended to $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default
+// ~/.local/state/leiaute-cheque/; %LOCALAPPDATA%\leiaute-cheque\ on Windows) by both front
+// ends. The same summary, less the context of the attempt, is the command line's --json output.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,21 @@ struct Pedido {
 // What was asked for, when, and what the run returned.
 struct Resumo {
   Pedido pedido;
-  std::string inicio;  // when the run started, ISO 8601, UTC
+  std::string inicio;  // when the attempt started, as Agora gives it; Anexa fills it when empty
   carga::Resultado resultado;
+  std::string fim = {};  // when it ended, as Agora gives it; Anexa fills it when empty
+  // SHA-256 (hex) of the LEIAUTE.TXT that the attempt read, "" when it read none. Unset, Anexa
+  // takes that of the file in the current folder as it is then (a load refused after its check
+  // of the file).
+  std::optional<std::string> sha256 = std::nullopt;
 };
+
+// Now, in local time with the offset from UTC: "2026-12-13T18:02:11-03:00".
+std::string Agora();
+
+// SHA-256 (hex) of LEIAUTE.TXT in the current folder; "" when it is missing, unreadable, not a
+// regular file, or longer than a load takes (32,767 bytes): such a file is never read by a load.
+std::string Sha256Leiaute();
 
 // The keys tipo, banco, porta, velocidade, enviados, nao_confirmados, mensagem, status and
 // comandos (each with codigo and resultado).
@@ -40,14 +54,20 @@ nlohmann::json ParaJson(const Resumo &resumo);
 // an absolute folder.
 std::filesystem::path CaminhoRegistro();
 
-// Appends the summary plus inicio and origem as one line, with a single write to a file opened
-// for appending, so that lines of two programs never interleave. Creates the folders (0700)
-// when missing. Throws std::runtime_error naming the file and the cause.
+// Appends the summary plus the attempt's context as one line: inicio and fim, origem,
+// dispositivo (the device of the last open, when the library tells it: ecf::UltimaAbertura;
+// "" otherwise), versao (the program's), maquina (the host name), pasta (the absolute current
+// folder) and sha256. With a single write to a file opened for appending, so that lines of two
+// programs never interleave. Creates the folders (0700) when missing. Throws
+// std::runtime_error naming the file and the cause.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
-// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada) and, when the run got
-// as far as reading the file, appends its line to the log, whatever the outcome; a log that
-// cannot be written is reported once per process on standard error and changes nothing else.
+// Anexa, but a log that cannot be written is reported once per process on standard error and
+// changes nothing else.
+void AnexaOuAvisa(const Resumo &resumo, const std::string &origem);
+
+// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada) and appends its line
+// to the log whatever the outcome (a missing or unreadable file too), as AnexaOuAvisa does.
 // Gives the run's summary; a failure of the run is in resultado.falha, not thrown.
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
                        const std::atomic<int> *parada = nullptr);
