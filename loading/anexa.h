@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -25,5 +26,10 @@ std::string NomeMaquina();
 // when it is missing, unreadable, not a regular file (nothing here blocks on a FIFO) or
 // longer.
 bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std::string &bytes);
+
+// Opens the regular file at `caminho` for reading in binary, never waiting (a FIFO in its
+// place is refused at once); nullptr when there is no such file. Throws std::runtime_error
+// naming the file and the cause when it is there but cannot be read.
+std::FILE *AbreParaLer(const std::filesystem::path &caminho);
 
 }  // namespace registro

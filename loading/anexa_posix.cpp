@@ -132,4 +132,22 @@ bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std:
   return certo;
 }
 
+std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
+  const int fd = open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) FalhaArquivo(caminho, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    FalhaArquivo(caminho, "não é um arquivo comum");
+  }
+  std::FILE *f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int erro = errno;
+    close(fd);
+    FalhaArquivo(caminho, erro);
+  }
+  return f;
+}
+
 }  // namespace registro

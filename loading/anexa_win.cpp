@@ -119,4 +119,12 @@ bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std:
   return certo;
 }
 
+std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
+  std::FILE *f = _wfopen(caminho.c_str(), L"rb");
+  if (f != nullptr) return f;
+  const DWORD erro = GetLastError();
+  if (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND) return nullptr;
+  FalhaSistema(caminho, erro);
+}
+
 }  // namespace registro

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -65,6 +66,28 @@ void Anexa(const Resumo &resumo, const std::string &origem);
 // Anexa, but a log that cannot be written is reported once per process on standard error and
 // changes nothing else.
 void AnexaOuAvisa(const Resumo &resumo, const std::string &origem);
+
+// The last lines of the log, oldest first, as stored (without their line ends).
+struct Ultimas {
+  bool existe = false;             // false when there is no log yet
+  std::deque<std::string> linhas;  // at most the number asked for, each a JSON object
+  size_t ruins = 0;  // lines of the whole file skipped: not a JSON object, or too long
+};
+
+// The log's lines longer than this are skipped: no load makes one (32,767 commands at most).
+inline constexpr size_t kMaiorLinha = size_t{8} << 20;
+
+// Reads the log at `caminho` to its end, keeping only the last `n` (at least 1) good lines:
+// memory stays within n lines of at most kMaiorLinha bytes, whatever the file's size. Throws
+// std::runtime_error naming the file when it is there but cannot be read (or is not a regular
+// file: nothing here waits on a FIFO).
+Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
+
+// The date and time of a log line's inicio as a person reads it, in local time:
+// "2026-12-13T18:02:11-03:00" gives "2026-12-13 18:02:11" (the time where it was written);
+// an older line's UTC "2026-12-13T21:02:11Z" is turned into this machine's local time. Any
+// other text comes back as it is.
+std::string DataHora(const std::string &inicio);
 
 // Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada) and appends its line
 // to the log whatever the outcome (a missing or unreadable file too), as AnexaOuAvisa does.
