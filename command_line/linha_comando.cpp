@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/historico.h"
 #include "command_line/status_saida.h"
 #include "command_line/verifica.h"
 #include "command_line/visivel.h"
@@ -73,7 +74,7 @@ int ExecutaCarga(const Opcoes &o) {
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
 
-  registro::Resumo resumo{pedido, {}, {}};
+  registro::Resumo resumo{pedido, registro::Agora(), {}};
   carga::Resultado &r = resumo.resultado;
   sistema::InstalaSinais(sinalRecebido);
   VistaTerminal vista(std::cerr, sistema::SaidaDeErroETerminal());
@@ -82,12 +83,11 @@ int ExecutaCarga(const Opcoes &o) {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
     if (retorno != 0) {
       r.status = Status::Falha;
-      r.mensagem = "Erro Ao Abrir a Porta: Com " + std::to_string(pedido.porta) + " a " +
-                   std::to_string(pedido.velocidade) + " bit/s (ECFOpenSerial devolveu " +
-                   std::to_string(retorno) + ")";
+      // The device, the system's reason and what to do, when the library tells them.
+      r.mensagem = ecf::MensagemFalhaAbertura(pedido.porta, pedido.velocidade, retorno);
     } else {
       aberta = true;
-      // A signal stops the run between two commands; the outcome says so.
+      // A signal stops the run between two commands; the outcome says so. The run logs itself.
       resumo =
           registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando, &sinalRecebido);
     }
@@ -96,6 +96,11 @@ int ExecutaCarga(const Opcoes &o) {
     r.mensagem = falha.what();
   }
   vista.TerminaLinha();
+  // An open that failed, or a library that could not be loaded, is logged too; no file was read.
+  if (!aberta) {
+    resumo.sha256 = "";
+    registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+  }
 
   // Closed whatever happened; a close that fails does not change what the load did.
   try {
@@ -130,6 +135,10 @@ int ExecutaLinhaComando(int argc, char **argv) {
     }
   }
   try {
+    if (o.historico)
+      return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
+                                       static_cast<size_t>(*o.historico), o.json, std::cout,
+                                       std::cerr));
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';

@@ -33,9 +33,23 @@ CLI::Validator UmDe(std::span<const int32_t> lista, const std::string &permitido
           ""};  // no description: --help says what is allowed in the option's own text
 }
 
+// --historico's N: a whole number from 1, written plainly.
+CLI::Validator Quantidade() {
+  return {[](const std::string &valor) {
+            const bool numero = !valor.empty() && valor.size() <= 7 && valor.front() != '0' &&
+                                std::all_of(valor.begin(), valor.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            return numero ? std::string() : "\"" + valor + "\" (use um número de 1 a 9999999)";
+          },
+          ""};
+}
+
+// How many loads --historico shows when it is given no number.
+constexpr int kHistoricoPadrao = 20;
+
 const char *const kRodape =
-    "Exatamente uma de --total, --parcial e --verifica. Uma carga precisa de --porta e\n"
-    "--velocidade.\n"
+    "Exatamente uma de --total, --parcial, --verifica e --historico. Uma carga precisa de\n"
+    "--porta e --velocidade.\n"
     "\n"
     "Estado de saída:\n"
     "  0    todos os comandos confirmados (\"Alteração Concluída !!!\"); --verifica: nada a dizer\n"
@@ -50,8 +64,9 @@ const char *const kRodape =
     "  129  interrompida por SIGHUP (a sessão caiu), 130 por SIGINT (Ctrl+C), 143 por\n"
     "       SIGTERM, depois do comando em curso\n"
     "\n"
-    "Cada carga que chegou a ler o arquivo acrescenta uma linha JSON a\n"
-    "$XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (~/.local/state/leiaute-cheque/).\n"
+    "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
+    "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
+    "(~/.local/state/leiaute-cheque/); --historico mostra as últimas.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
 
@@ -62,6 +77,7 @@ struct Definicao {
                "leiaute-cheque"};
   // What to do: exactly one of them.
   std::vector<const CLI::Option *> tipos;
+  CLI::Option *historico = nullptr;
   CLI::Option *pasta = nullptr;
 
   explicit Definicao(Opcoes &o) {
@@ -82,6 +98,12 @@ struct Definicao {
             ->type_name("BANCO"),
         app.add_flag("--verifica", o.verifica,
                      "Verifica o LEIAUTE.TXT sem abrir porta nem carregar a biblioteca"),
+        historico = app.add_option("--historico", o.historico,
+                                   "Mostra as últimas N cargas do registro (20 sem N), das mais "
+                                   "antigas às mais novas; com --json, as linhas JSON do registro")
+                        ->expected(0, 1)
+                        ->type_name("[N]")
+                        ->check(Quantidade()),
     };
     app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")
         ->type_name("N")
@@ -102,13 +124,15 @@ struct Definicao {
       throw ErroUso{(resto.rfind('-', 0) == 0 ? "opção desconhecida: " : "argumento inesperado: ") +
                     resto};
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
-      throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
+      throw ErroUso{"use exatamente uma de --total, --parcial, --verifica e --historico"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
     if (Dada(pasta) && o.pasta.empty())
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
     if (o.verifica && (o.porta || o.velocidade))
       throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
-    if (!o.verifica) {
+    if (Dada(historico) && (o.porta || o.velocidade))
+      throw ErroUso{"--historico só lê o registro: tire --porta e --velocidade"};
+    if (!o.verifica && !Dada(historico)) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
     }
@@ -133,6 +157,7 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
                       " (um banco que começa com \"-\" é dado como --parcial=" + argv[i + 1] + ")"};
     d.app.parse(argc, argv);
     d.Confere(o);
+    if (Definicao::Dada(d.historico) && !o.historico) o.historico = kHistoricoPadrao;
   } catch (const CLI::CallForHelp &) {
     std::cout << d.app.help();
     return Status::Concluida;
