@@ -18,6 +18,7 @@
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
+#include "tests/support/sha256sum.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ std::vector<std::string> Linhas(const std::string &texto) {
   std::string l;
   while (std::getline(s, l)) r.push_back(l);
   return r;
-}
-
-// What sha256sum prints for the file at `caminho`: its 64 hex digits.
-std::string Sha256sum(const std::string &caminho) {
-  const std::string comando = "sha256sum '" + caminho + "'";
-  std::FILE *p = popen(comando.c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("cannot run sha256sum");
-  char digitos[65] = {};
-  const size_t n = std::fread(digitos, 1, 64, p);
-  const int status = pclose(p);
-  if (n != 64 || status != 0) throw std::runtime_error("sha256sum failed on " + caminho);
-  return digitos;
 }
 
 std::string LeArquivo(const std::string &caminho) {
@@ -309,11 +298,14 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
       {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
        "Arquivo não encontrado: LEIAUTE.TXT"},
       {"pasta no lugar do arquivo",
-       [this] { std::filesystem::create_directory(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
-       "LEIAUTE.TXT"},
+       [this] {
+         std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+         std::filesystem::create_directory(pasta_ / "trabalho/LEIAUTE.TXT");
+       },
+       "", "Não foi possível ler o arquivo LEIAUTE.TXT: é uma pasta"},
       {"acima do limite",
        [this] { pasta_.Escreve("trabalho/LEIAUTE.TXT", std::string(32768, 'x')); }, "",
-       "LEIAUTE.TXT"},
+       "Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes"},
   };
   EXPECT_EQ(Roda({"--verifica"}).status, 3);
   EXPECT_FALSE(std::filesystem::exists(pasta_ / "estado/leiaute-cheque/cargas.jsonl"));

@@ -11,20 +11,9 @@
 #include "loading/registro.h"
 #include "loading/sha256.h"
 #include "tests/loading/pasta_leiaute.h"
+#include "tests/support/sha256sum.h"
 
 namespace {
-
-// What sha256sum prints for the file at `caminho`: its 64 hex digits.
-std::string Sha256sum(const std::string &caminho) {
-  const std::string comando = "sha256sum '" + caminho + "'";
-  std::FILE *p = popen(comando.c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("cannot run sha256sum");
-  char digitos[65] = {};
-  const size_t n = std::fread(digitos, 1, 64, p);
-  const int status = pclose(p);
-  if (n != 64 || status != 0) throw std::runtime_error("sha256sum failed on " + caminho);
-  return digitos;
-}
 
 // `n` bytes running through every value, 0 included.
 std::string Bytes(size_t n) {
