@@ -396,6 +396,124 @@ TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
   EXPECT_EQ(portas.size(), static_cast<size_t>(kProgramas));
 }
 
+// ---- --historico ----
+
+// Loads of several statuses through the program itself, then the history of them: the table,
+// oldest first, and with --json the very lines of the log. No library is loaded to read it.
+TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
+  const Saida vazio = Roda({"--historico"});
+  EXPECT_EQ(vazio.status, 0);
+  EXPECT_EQ(vazio.saida,
+            "nenhuma carga registrada em " + pasta_ / "estado/leiaute-cheque/cargas.jsonl" + "\n");
+
+  const std::map<std::string, std::string> tz = {{"TZ", "<-03>3"}};
+  auto comResultados = [&](const std::string &r) {
+    auto extra = tz;
+    extra["FAKE_QUORVEL_RESULTADOS"] = r;
+    return extra;
+  };
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"}, tz).status, 0);
+  EXPECT_EQ(Roda({"--parcial", "999", "--porta", "2", "--velocidade", "9600"}, tz).status, 4);
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"},
+                 comResultados("ECFReadSerial=1,0,0,0,0,0,0,0,0,0,0,0"))
+                .status,
+            3);
+  EXPECT_EQ(Roda({"--parcial", "002", "--porta", "3", "--velocidade", "9600"},
+                 comResultados("ECFOpenSerial=-5"))
+                .status,
+            1);
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+
+  const Saida tabela = Roda({"--historico"}, {{"LD_LIBRARY_PATH", pasta_ / "vazia"}});
+  EXPECT_EQ(tabela.status, 0) << tabela.erros;
+  EXPECT_EQ(tabela.erros, "");
+  const auto linhas = Linhas(tabela.saida);
+  ASSERT_EQ(linhas.size(), 5u) << tabela.saida;
+  EXPECT_EQ(
+      linhas[0],
+      "Data e hora          Dispositivo     Carga         Enviados  Não conf.  Status  Mensagem");
+  const std::regex linha(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (.{12})  +(\d+)  +(\d+)  +(\d+)  (.*))");
+  const std::vector<std::vector<std::string>> esperado = {
+      {"Total       ", "5", "0", "0", "Alteração Concluída !!!"},
+      {"Parcial 999 ", "0", "0", "4", "Banco não encontrado no LEIAUTE.TXT!!!"},
+      {"Total       ", "5", "1", "3", "O ECF não confirmou 1 de 5 comandos!!!"},
+      {"Parcial 002 ", "0", "0", "1",
+       "Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -5)"},
+  };
+  for (size_t i = 0; i < esperado.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(linhas[i + 1], m, linha)) << linhas[i + 1];
+    for (size_t k = 0; k < esperado[i].size(); ++k) EXPECT_EQ(m[k + 1], esperado[i][k]) << i;
+  }
+
+  const auto registro = Registro();
+  const Saida json = Roda({"--historico", "2", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.saida, registro[2] + "\n" + registro[3] + "\n");
+  EXPECT_TRUE(Chamadas().empty()) << "reading the history touched the library";
+}
+
+// Without N, the last 20; a bad line is skipped and counted, the table goes on.
+TEST_F(LinhaComando, HistoricoPadraoSaoAsUltimasVinte) {
+  std::string log;
+  for (int i = 1; i <= 25; ++i) {
+    log += nlohmann::json{{"inicio", "2026-12-13T18:00:" + std::string(i < 10 ? "0" : "") +
+                                         std::to_string(i) + "-03:00"},
+                          {"tipo", "Total"},
+                          {"enviados", i},
+                          {"nao_confirmados", 0},
+                          {"status", 0},
+                          {"mensagem", "carga " + std::to_string(i)}}
+               .dump() +
+           "\n";
+    if (i == 22) log += "{linha estragada\n";
+  }
+  pasta_.Escreve("estado/leiaute-cheque/cargas.jsonl", log);
+  const Saida s = Roda({"--historico"});
+  EXPECT_EQ(s.status, 0);
+  const auto linhas = Linhas(s.saida);
+  ASSERT_EQ(linhas.size(), 21u);
+  EXPECT_NE(linhas[1].find("2026-12-13 18:00:06"), std::string::npos) << linhas[1];
+  EXPECT_TRUE(linhas[1].ends_with("carga 6")) << linhas[1];
+  EXPECT_TRUE(linhas[20].ends_with("carga 25")) << linhas[20];
+  EXPECT_NE(s.erros.find("1 linha ilegível do registro de cargas ignorada"), std::string::npos)
+      << s.erros;
+}
+
+// A large log is read to its end holding only the last lines: its size does not show in the
+// program's peak memory.
+TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
+  const auto picoDosFilhos = [] {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
+  };
+  const std::string umaLinha = nlohmann::json{{"inicio", "2026-12-13T18:02:11-03:00"},
+                                              {"tipo", "Total"},
+                                              {"enviados", 1},
+                                              {"nao_confirmados", 0},
+                                              {"status", 0},
+                                              {"mensagem", std::string(400, 'm')}}
+                                   .dump() +
+                               "\n";
+  pasta_.Escreve("estado/leiaute-cheque/cargas.jsonl", umaLinha);
+  ASSERT_EQ(Roda({"--historico", "5"}).status, 0);
+  const long base = picoDosFilhos();
+
+  std::string muitas;
+  for (int i = 0; i < 10000; ++i) muitas += umaLinha;
+  {
+    std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
+    for (int i = 0; i < 7; ++i) f << muitas;  // about 30 MB
+  }
+  const Saida s = Roda({"--historico", "5"});
+  const long acima = picoDosFilhos() - base;
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Linhas(s.saida).size(), 6u);
+  EXPECT_LT(acima, 4 * 1024) << "the history's peak rose by " << acima << " KiB";
+}
+
 // ---- --verifica ----
 
 std::string Repete(char c, size_t n) {
