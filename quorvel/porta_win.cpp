@@ -69,7 +69,9 @@ std::string PortaSerial::Causa() const {
       nullptr, erro_, 0, reinterpret_cast<wchar_t *>(&texto), 0, nullptr);
   std::wstring largo(texto != nullptr ? texto : L"", texto != nullptr ? n : 0);
   if (texto != nullptr) LocalFree(texto);
-  while (!largo.empty() && (largo.back() == L'\n' || largo.back() == L'\r' || largo.back() == L' '))
+  // Without its line end and final full stop: the text goes inside a sentence.
+  while (!largo.empty() && (largo.back() == L'\n' || largo.back() == L'\r' ||
+                            largo.back() == L' ' || largo.back() == L'.'))
     largo.pop_back();
   if (largo.empty()) return "erro " + std::to_string(erro_);
   const int tamanho = WideCharToMultiByte(CP_UTF8, 0, largo.data(), static_cast<int>(largo.size()),

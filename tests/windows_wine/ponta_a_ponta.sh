@@ -3,7 +3,8 @@
 # COM1 -> a pseudo-terminal served by simulador-ecf (a host program). The simulator's record
 # must hold one line per line of LEIAUTE.TXT, "*38|" and the line's bytes, in order; the load
 # log's line names COM1 and the file's SHA-256. Then COM2, mapped to a device that is not there,
-# fails with a message that names it and says what to do (the stand-in's QuorvelUltimaAbertura).
+# fails with a message that names it and says what to do (the stand-in's QuorvelUltimaAbertura),
+# and is logged.
 #   ponta_a_ponta.sh SIMULADOR PASTA   (PASTA holds leiaute-cheque.exe and the stand-in)
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -53,7 +54,10 @@ rc=0
 echo "--- COM2 to no device: status $rc; standard error:"
 cat "$pasta/stderr"
 [ "$rc" = 1 ] || { echo "expected status 1" >&2; exit 1; }
-grep -qF 'COM2 não existe' "$pasta/stderr" && grep -qF 'Gerenciador de Dispositivos' "$pasta/stderr" ||
+# Wine opens the mapping and then finds no serial port behind it; Windows would find no COM2:
+# either way the message names COM2 and the Device Manager.
+grep -qF 'ECFOpenSerial devolveu -' "$pasta/stderr" && grep -qF 'COM2 ' "$pasta/stderr" &&
+  grep -qF 'Gerenciador de Dispositivos' "$pasta/stderr" ||
   { echo "the message does not name COM2 and what to do" >&2; exit 1; }
 grep -qF '"dispositivo":"COM2"' <(tail -n1 "$log") || { echo "the failed open is not logged" >&2; exit 1; }
 echo "the failed open names COM2, says what to do and is logged"
