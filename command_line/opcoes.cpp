@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -33,6 +34,18 @@ CLI::Validator UmDe(std::span<const int32_t> lista, const std::string &permitido
           ""};  // no description: --help says what is allowed in the option's own text
 }
 
+// A whole number from `menor` to `maior`, in decimal digits alone.
+CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &permitidos) {
+  return {[menor, maior, permitidos](const std::string &valor) {
+            const bool digitos = !valor.empty() && valor.size() <= 9 &&
+                                 valor.find_first_not_of("0123456789") == std::string::npos;
+            if (digitos && std::stol(valor) >= menor && std::stol(valor) <= maior)
+              return std::string();
+            return "\"" + valor + "\" (use " + permitidos + ")";
+          },
+          ""};
+}
+
 const char *const kRodape =
     "Exatamente uma de --total, --parcial e --verifica. Uma carga precisa de --porta e\n"
     "--velocidade.\n"
@@ -62,6 +75,8 @@ struct Definicao {
                "leiaute-cheque"};
   // What to do: exactly one of them.
   std::vector<const CLI::Option *> tipos;
+  // What only a load takes.
+  std::vector<const CLI::Option *> daCarga;
   CLI::Option *pasta = nullptr;
 
   explicit Definicao(Opcoes &o) {
@@ -92,6 +107,15 @@ struct Definicao {
     pasta = app.add_option("-C,--pasta", o.pasta, "Trabalha em PASTA, como se iniciado nela")
                 ->type_name("PASTA");
     app.add_flag("--json", o.json, "Escreve no fim um objeto JSON em vez da mensagem");
+    daCarga = {
+        app.add_flag("--forca", o.forca,
+                     "Envia mesmo o LEIAUTE.TXT que a verificação recusaria (estado 5)"),
+        app.add_option("--sem-resposta", o.semResposta,
+                       "Para a carga depois de N comandos seguidos sem resposta do ECF "
+                       "(padrão 3; 0: nunca para)")
+            ->type_name("N")
+            ->check(NumeroEntre(0, INT16_MAX, "um número de 0 a 32767; 0: nunca para")),
+    };
   }
 
   static bool Dada(const CLI::Option *opcao) { return opcao->count() > 0; }
@@ -108,6 +132,9 @@ struct Definicao {
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
     if (o.verifica && (o.porta || o.velocidade))
       throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
+    for (const CLI::Option *opcao : daCarga)
+      if (o.verifica && Dada(opcao))
+        throw ErroUso{opcao->get_name() + " vale só para uma carga (--total ou --parcial)"};
     if (!o.verifica) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
