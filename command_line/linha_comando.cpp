@@ -1,8 +1,12 @@
 #include "command_line/linha_comando.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,19 @@ int Entregue(int status) {
   return Status::Falha;
 }
 
+// A finding as a line: "LEIAUTE.TXT:3: texto", or "LEIAUTE.TXT: texto" for the whole file.
+std::string LinhaDoAchado(const Achado &a) {
+  return NomeLeiaute + (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string()) + ": " +
+         Visivel(a.texto);
+}
+
+nlohmann::json AchadosEmJson(const std::vector<Achado> &achados) {
+  nlohmann::json lista = nlohmann::json::array();
+  for (const auto &a : achados)
+    lista.push_back({{"linha", a.linha}, {"texto", a.texto}, {"bloqueia", a.bloqueia}});
+  return lista;
+}
+
 int ExecutaVerifica(bool json) {
   std::vector<Achado> achados;
   try {
@@ -51,20 +68,57 @@ int ExecutaVerifica(bool json) {
   }
   const int status = achados.empty() ? Status::Concluida : Status::NaoConfirmados;
   if (json) {
-    nlohmann::json lista = nlohmann::json::array();
-    for (const auto &a : achados) lista.push_back({{"linha", a.linha}, {"texto", a.texto}});
     std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
-                                {"achados", std::move(lista)},
+                                {"achados", AchadosEmJson(achados)},
                                 {"status", status}}
                      .dump()
               << '\n';
     return Entregue(status);
   }
-  for (const auto &a : achados)
-    std::cout << NomeLeiaute << (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string())
-              << ": " << Visivel(a.texto) << '\n';
+  for (const auto &a : achados) std::cout << LinhaDoAchado(a) << '\n';
   if (achados.empty()) std::cout << NomeLeiaute << ": nada a apontar\n";
   return Entregue(status);
+}
+
+// What makes a load refuse the file: the check's findings that change what the printer
+// receives. A file that cannot be read, or is above 32,767 bytes, is left to the run, which
+// fails on it before any command, as it always did.
+std::vector<Achado> Bloqueios() {
+  std::vector<Achado> achados;
+  try {
+    TamanhoLeiaute();
+    achados = VerificaLeiaute();
+  } catch (const std::exception &) {
+    return {};
+  }
+  std::erase_if(achados, [](const Achado &a) { return !a.bloqueia; });
+  return achados;
+}
+
+// A load refused before the port was opened: the findings and the reason on standard error,
+// the summary on standard output with --json, and a line in the load log. Nothing was sent.
+int Recusa(const registro::Pedido &pedido, const std::vector<Achado> &achados, bool json) {
+  registro::Resumo resumo{pedido, registro::Agora(), {}};
+  carga::Resultado &r = resumo.resultado;
+  r.leuArquivo = true;
+  r.status = Status::Recusada;
+  r.mensagem =
+      "Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe (" +
+      std::to_string(achados.size()) + (achados.size() == 1 ? " achado" : " achados") +
+      "); nada foi enviado. Corrija o arquivo, ou use --forca para enviar assim mesmo";
+  try {
+    registro::Anexa(resumo, registro::OrigemLinhaComando);
+  } catch (const std::exception &falha) {
+    std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
+  }
+  for (const auto &a : achados) std::cerr << LinhaDoAchado(a) << '\n';
+  std::cerr << "leiaute-cheque: " << r.mensagem << '\n';
+  if (json) {
+    nlohmann::json j = registro::ParaJson(resumo);
+    j["achados"] = AchadosEmJson(achados);
+    std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  }
+  return Entregue(Status::Recusada);
 }
 
 int ExecutaCarga(const Opcoes &o) {
@@ -73,11 +127,23 @@ int ExecutaCarga(const Opcoes &o) {
   pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
+  if (!o.forca)
+    if (const auto achados = Bloqueios(); !achados.empty()) return Recusa(pedido, achados, o.json);
 
   registro::Resumo resumo{pedido, registro::Agora(), {}};
   carga::Resultado &r = resumo.resultado;
-  sistema::InstalaSinais(sinalRecebido);
-  VistaTerminal vista(std::cerr, sistema::SaidaDeErroETerminal());
+  const bool terminal = sistema::SaidaDeErroETerminal();
+  // Said at once, by the handler, while the command in flight may still take seconds. On a
+  // terminal it takes the progress line's place.
+  sistema::InstalaSinais(sinalRecebido,
+                         std::string(terminal ? "\r\x1b[K" : "") +
+                             "leiaute-cheque: pedido de parada recebido: a carga para depois do "
+                             "comando em curso\n");
+  VistaTerminal vista(std::cerr,
+                      terminal ? std::function<int()>(sistema::LarguraDoTerminal) : nullptr,
+                      &sinalRecebido);
+  std::optional<sistema::AoRedimensionar> redimensiona;
+  if (terminal) redimensiona.emplace([&vista] { vista.Redesenha(); });
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
@@ -88,13 +154,14 @@ int ExecutaCarga(const Opcoes &o) {
     } else {
       aberta = true;
       // A signal stops the run between two commands; the outcome says so. The run logs itself.
-      resumo =
-          registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando, &sinalRecebido);
+      resumo = registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando,
+                                         &sinalRecebido, o.semResposta);
     }
   } catch (const std::exception &falha) {
     r.status = Status::Falha;
     r.mensagem = falha.what();
   }
+  redimensiona.reset();
   vista.TerminaLinha();
   // An open that failed, or a library that could not be loaded, is logged too; no file was read.
   if (!aberta) {
@@ -124,6 +191,7 @@ int ExecutaCarga(const Opcoes &o) {
 }  // namespace
 
 int ExecutaLinhaComando(int argc, char **argv) {
+  sistema::SegueIdioma();
   sistema::IgnoraPipeFechado();
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;

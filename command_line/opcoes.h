@@ -14,6 +14,8 @@ struct Opcoes {
   std::optional<int32_t> velocidade;  // one of ecf::kVelocidades
   std::string pasta;                  // "" for the current folder
   bool json = false;
+  bool forca = false;       // a load sends a file that the check would refuse
+  int32_t semResposta = 3;  // commands in a row without an answer that stop a load; 0: never
 };
 
 // Parses argv into `o`. Gives the status to end with at once (help, version, a usage error,

@@ -167,11 +167,11 @@ std::string DataHora(const std::string &inicio) {
 }
 
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada) {
+                       const std::atomic<int> *parada, int semResposta) {
   Resumo resumo{pedido, Agora(), {}};
   // Taken just before the run reads the file: the fingerprint of what it sends.
   resumo.sha256 = Sha256Leiaute();
-  resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada);
+  resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta);
   resumo.fim = Agora();
   AnexaOuAvisa(resumo, origem);
   return resumo;

@@ -25,6 +25,7 @@ const std::vector<std::string> kLayouts = {"001 PRIMEIRO", "002 SEGUNDO", "003 T
 struct Caso {
   int sinal;
   int status;
+  const char *quem;  // who the end message says stopped the load
 };
 
 void PrintTo(const Caso &c, std::ostream *os) {
@@ -35,9 +36,9 @@ void PrintTo(const Caso &c, std::ostream *os) {
 // in front of the stand-in recording the calls.
 class CargaLenta {
  public:
-  // Each answer takes 400 ms, longer than one read's wait: every command spans reads, so a
-  // signal lands while the library waits in poll.
-  CargaLenta() : sim_({"--delay", "400"}) {
+  // Each answer takes 400 ms by default, longer than one read's wait: every command spans
+  // reads, so a signal lands while the library waits in poll.
+  explicit CargaLenta(int atrasoMs = 400) : sim_({"--delay", std::to_string(atrasoMs)}) {
     std::string leiaute;
     for (const auto &l : kLayouts) leiaute += l + "\r\n";
     pasta_.Escreve("LEIAUTE.TXT", leiaute);
@@ -94,9 +95,16 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
   EXPECT_GE(enviados, 1u);
   EXPECT_LT(enviados, kLayouts.size());  // it did stop
   EXPECT_EQ(j["status"], c.status);
-  EXPECT_NE(s.erros.find("depois de " + std::to_string(enviados) + " comandos enviados"),
+  // Said at once, and at the end in plain words: who stopped it, and what the printer has.
+  EXPECT_NE(s.erros.find("pedido de parada recebido: a carga para depois do comando em curso"),
             std::string::npos)
       << s.erros;
+  EXPECT_NE(s.erros.find(std::string("Carga interrompida ") + c.quem + " depois de " +
+                         std::to_string(enviados) + " de " + std::to_string(kLayouts.size()) +
+                         " comandos: o ECF ficou com parte dos leiautes"),
+            std::string::npos)
+      << s.erros;
+  EXPECT_EQ(s.erros.find("SIG"), std::string::npos) << s.erros;
   // The command in flight was finished, not cut short: every command sent was confirmed.
   EXPECT_EQ(j["nao_confirmados"], 0);
 
@@ -120,8 +128,10 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
-                         ::testing::Values(Caso{SIGINT, 130}, Caso{SIGTERM, 143},
-                                           Caso{SIGHUP, 129}),
+                         ::testing::Values(Caso{SIGINT, 130, "pelo operador"},
+                                           Caso{SIGTERM, 143,
+                                                "por um pedido para terminar o programa"},
+                                           Caso{SIGHUP, 129, "porque a sessão caiu"}),
                          [](const auto &info) {
                            switch (info.param.sinal) {
                              case SIGINT:
@@ -132,6 +142,32 @@ INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
                                return std::string("SIGHUP");
                            }
                          });
+
+// The notice comes at once, while the command in flight still waits for its answer: each
+// answer takes 2 s here, and the notice is on standard error long before the end message.
+TEST(Aviso, ImediatoComOComandoEmCurso) {
+  CargaLenta carga(2000);
+  auto processo = carga.Inicia();
+  Processo &p = *processo;
+  ASSERT_TRUE(CargaLenta::EsperaPrimeiro(p));
+  p.Sinal(SIGINT);
+  std::string visto;
+  ASSERT_TRUE(p.EsperaErros(
+      [&visto](const std::string &e) {
+        visto = e;
+        return e.find("pedido de parada recebido") != std::string::npos;
+      },
+      std::chrono::milliseconds(1500)))
+      << visto;
+  EXPECT_EQ(visto.find("Carga interrompida"), std::string::npos) << "the notice came at the end";
+  const Saida s = p.Termina();
+  EXPECT_EQ(s.status, 130) << s.erros;
+  // Said once, then the end message.
+  const std::string aviso =
+      "leiaute-cheque: pedido de parada recebido: a carga para depois do comando em curso\n";
+  EXPECT_EQ(s.erros.find(aviso), s.erros.rfind(aviso));
+  EXPECT_LT(s.erros.find(aviso), s.erros.find("Carga interrompida pelo operador"));
+}
 
 // A reader that goes away in the middle of a load (`| head -c1`): the load goes on to its end,
 // every layout reaches the printer, and the log has its line. With only the progress lost the

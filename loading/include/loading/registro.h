@@ -89,10 +89,11 @@ Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
 // other text comes back as it is.
 std::string DataHora(const std::string &inicio);
 
-// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada) and appends its line
-// to the log whatever the outcome (a missing or unreadable file too), as AnexaOuAvisa does.
-// Gives the run's summary; a failure of the run is in resultado.falha, not thrown.
+// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta) and
+// appends its line to the log whatever the outcome (a missing or unreadable file too), as
+// AnexaOuAvisa does. Gives the run's summary; a failure of the run is in resultado.falha, not
+// thrown. The window passes no semResposta: it never stops for a silent printer.
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada = nullptr);
+                       const std::atomic<int> *parada = nullptr, int semResposta = 0);
 
 }  // namespace registro
