@@ -9,7 +9,7 @@ instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]
   "${PACOTES_ANALISE[@]}" "${PACOTES_WINDOWS[@]}"
 
 jobs=$(nproc)
-# Each stage says how long it took, so that a slow one shows in CI's log.
+# Each stage prints the seconds since the start, so that a slow one shows in the log.
 etapa() { echo "=== $* (at ${SECONDS} s)"; }
 # ccache hashes paths relative to the checkout, so that another clone reuses what one compiled.
 export CCACHE_BASEDIR="$PWD"
