@@ -533,7 +533,12 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
                                    .dump() +
                                "\n";
   pasta_.Escreve("estado/leiaute-cheque/cargas.jsonl", umaLinha);
-  ASSERT_EQ(Roda({"--historico", "5"}).status, 0);
+  // Under AddressSanitizer freed memory waits in its quarantine (up to 256 MB) and would count
+  // as held: the program's own holding is what is measured. Other builds ignore the variable.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  const std::map<std::string, std::string> semQuarentena = {
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0"}};
+  ASSERT_EQ(Roda({"--historico", "5"}, semQuarentena).status, 0);
   const long base = picoDosFilhos();
 
   std::string muitas;
@@ -542,7 +547,7 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
     std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
     for (int i = 0; i < 7; ++i) f << muitas;  // about 30 MB
   }
-  const Saida s = Roda({"--historico", "5"});
+  const Saida s = Roda({"--historico", "5"}, semQuarentena);
   const long acima = picoDosFilhos() - base;
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Linhas(s.saida).size(), 6u);
