@@ -528,5 +528,12 @@ void JanelaWin32::MsgBox(const std::u16string &texto, form1::Icone icone,
 
 void JanelaWin32::Repinta() {
   // A load holds the thread and handles no message: paint what changed now.
-  if (form1_ != nullptr) RedrawWindow(form1_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (form1_ == nullptr) return;
+  RedrawWindow(form1_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Wine copies what a window painted to the display when its thread waits for messages, and
+  // otherwise at most every 50 ms after such a wait, which a load never makes: the changes made
+  // right after the click would stay off the screen while the printer works. So wait for
+  // messages, for no time: nothing is taken from the queue and no handler runs (on Windows the
+  // wait does nothing else either).
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
