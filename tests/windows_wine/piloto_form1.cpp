@@ -745,6 +745,23 @@ void PontaAPonta(const std::wstring &captura) {
            "the bar seen moving during the load: " + std::to_string(vistas.size()) + " positions");
   Verifica(fim != nullptr, "the load ended with its box");
   if (!captura.empty()) Verifica(Captura(captura), "screenshot after the load saved");
+  // Lbl_Banco on its background, system colour 9 (black here): its text must stand out.
+  RECT r;
+  GetWindowRect(hwnd["Lbl_Banco"], &r);
+  const COLORREF fundo = GetSysColor(COLOR_CAPTIONTEXT);
+  auto luz = [](COLORREF c) {
+    return 0.2126 * GetRValue(c) + 0.7152 * GetGValue(c) + 0.0722 * GetBValue(c);
+  };
+  int noFundo = 0, contrastantes = 0;
+  const auto pixels = LeTela(r);
+  for (const COLORREF c : pixels) {
+    if (c == fundo) ++noFundo;
+    if (std::fabs(luz(c) - luz(fundo)) >= 128) ++contrastantes;
+  }
+  Verifica(noFundo * 2 > static_cast<int>(pixels.size()) && contrastantes >= 30,
+           "Lbl_Banco's text stands out from its background: " + std::to_string(contrastantes) +
+               " contrasting pixels, " + std::to_string(noFundo) + " of " +
+               std::to_string(pixels.size()) + " on the background");
   Caixa(form1, kTitulo, L"Alteração Concluída !!!", "information", "total load done");
   PostMessageW(form1, WM_CLOSE, 0, 0);
   const DWORD status = EsperaFim(10000);
