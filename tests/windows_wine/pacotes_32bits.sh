@@ -38,5 +38,5 @@ grep -q 'Subsystem[[:space:]]*00000003' <<<"$("$objdump" -p bin/leiaute-cheque.c
 manifesto=$(strings bin/leiaute-cheque.exe | tr -d '\r' | sed -n '/<assembly/,/<\/assembly>/p')
 grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifesto" || falha "no common controls 6 in the manifest"
 grep -q 'PerMonitorV2' <<<"$manifesto" || falha "no per-monitor DPI awareness in the manifest"
-"$objdump" -h bin/leiaute-cheque.exe | grep -q '\.rsrc' || falha "no resources"
+grep -q '\.rsrc' <<<"$("$objdump" -h bin/leiaute-cheque.exe)" || falha "no resources"
 echo "32-bit installer and programs inspected"

@@ -33,7 +33,7 @@ echo "Quorvel.dll exports: $exportadas"
   { echo "expected the stand-in's four functions alone" >&2; exit 1; }
 cmp "$pasta/$nome/LICENSE" "$(dirname "$0")/../../LICENSE"
 # The window's program opens no console; the .com is the console program of the same sources.
-"$objdump" -p "$pasta/$nome/leiaute-cheque.exe" | grep -q 'Subsystem[[:space:]]*00000002' ||
+grep -q 'Subsystem[[:space:]]*00000002' <<<"$("$objdump" -p "$pasta/$nome/leiaute-cheque.exe")" ||
   { echo "leiaute-cheque.exe is not a GUI program" >&2; exit 1; }
-"$objdump" -p "$pasta/$nome/leiaute-cheque.com" | grep -q 'Subsystem[[:space:]]*00000003' ||
+grep -q 'Subsystem[[:space:]]*00000003' <<<"$("$objdump" -p "$pasta/$nome/leiaute-cheque.com")" ||
   { echo "leiaute-cheque.com is not a console program" >&2; exit 1; }
