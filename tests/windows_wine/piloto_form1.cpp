@@ -38,7 +38,7 @@ void Verifica(bool ok, const std::string &oque) {
   } else {
     std::printf("ok: %s\n", oque.c_str());
   }
-  std::fflush(stdout);
+  static_cast<void>(std::fflush(stdout));
 }
 
 std::string Utf8(const std::wstring &w) {
@@ -172,9 +172,10 @@ bool Captura(const std::wstring &caminho) {
   BitBlt(mem, 0, 0, w, h, tela, 0, 0, SRCCOPY);
   SelectObject(mem, antigo);
   const DWORD linha = static_cast<DWORD>((w * 3 + 3) & ~3);
-  BITMAPFILEHEADER fh{
-      0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + linha * h),
-      0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPFILEHEADER fh{0x4D42,
+                      static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) +
+                                         static_cast<size_t>(linha) * h),
+                      0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
   std::ofstream f(caminho.c_str(), std::ios::binary);
   f.write(reinterpret_cast<const char *>(&fh), sizeof fh);
   f.write(reinterpret_cast<const char *>(&bi.bmiHeader), sizeof bi.bmiHeader);
@@ -468,9 +469,10 @@ void Disposicao(int dpi, const std::wstring &captura) {
     const RECT esperado{Px(e.left, dpi), Px(e.top, dpi), Px(e.left, dpi) + Px(e.width, dpi),
                         Px(e.top, dpi) + Px(e.height, dpi)};
     char buf[160];
-    std::snprintf(buf, sizeof buf, ": rectangle %ld,%ld %ldx%ld (expected %ld,%ld %ldx%ld)", r.left,
-                  r.top, r.right - r.left, r.bottom - r.top, esperado.left, esperado.top,
-                  esperado.right - esperado.left, esperado.bottom - esperado.top);
+    static_cast<void>(std::snprintf(
+        buf, sizeof buf, ": rectangle %ld,%ld %ldx%ld (expected %ld,%ld %ldx%ld)", r.left, r.top,
+        r.right - r.left, r.bottom - r.top, esperado.left, esperado.top,
+        esperado.right - esperado.left, esperado.bottom - esperado.top));
     // A drop-down combo box is as high as its edit field, which the control keeps as high as
     // its font needs: Wine's takes 34 pixels at 144 DPI for the table's 31.5.
     const bool certo = e.tipo == Combo
@@ -773,8 +775,8 @@ void PontaAPonta(const std::wstring &captura) {
 int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: piloto_form1 disposicao|tratadores|sem_leiaute|ponta PROGRAMA ...\n");
+    static_cast<void>(std::fprintf(
+        stderr, "usage: piloto_form1 disposicao|tratadores|sem_leiaute|ponta PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
