@@ -36,10 +36,9 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
   DeleteRegKey SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}\\leiaute-cheque'
   DeleteRegKey /ifempty SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}'")
-if(LEIAUTE_ICONE_ICO)
-  set(CPACK_NSIS_MUI_ICON ${LEIAUTE_ICONE_ICO})
-  set(CPACK_NSIS_MUI_UNIICON ${LEIAUTE_ICONE_ICO})
-endif()
+# The installer and uninstaller bear the program's icon (window/win32/CMakeLists.txt makes it).
+set(CPACK_NSIS_MUI_ICON ${LEIAUTE_ICONE_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${LEIAUTE_ICONE_ICO})
 # A 64-bit program goes into the 64-bit Program Files, from a 64-bit installer (the 32-bit stub
 # would write into Program Files (x86) and the 32-bit registry view). The 32-bit installer is
 # NSIS's x86 target, Unicode so that the title keeps its accents.
