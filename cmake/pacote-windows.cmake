@@ -29,6 +29,13 @@ set(CPACK_NSIS_DISPLAY_NAME "${LEIAUTE_TITULO}")
 # The Start-menu folder and, in it, the shortcut to the window, named with its title.
 set(CPACK_PACKAGE_EXECUTABLES leiaute-cheque "${LEIAUTE_TITULO}")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# The window reads LEIAUTE.TXT from its current folder, and Program Files is no place for the
+# operator's file: the shortcut starts it in the shared Documents folder (the installer runs for
+# all users), made again over the one that CPack makes in the program's folder.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  SetOutPath '$DOCUMENTS'
+  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\${LEIAUTE_TITULO}.lnk' '$INSTDIR\\leiaute-cheque.exe'
+  SetOutPath '$INSTDIR'")
 set(CPACK_NSIS_INSTALLED_ICON_NAME leiaute-cheque.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # CPack's uninstaller removes the program's key under the publisher's but leaves the publisher's

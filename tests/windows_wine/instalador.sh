@@ -59,6 +59,10 @@ cmp "$destino/LICENSE" "$(dirname "$0")/../../LICENSE"
 # The shortcut's target, as the .lnk holds it (UTF-16 or ANSI).
 { iconv -f UTF-16LE -t UTF-8 "$atalho" 2>/dev/null | tr -d '\0'; tr -d '\0' <"$atalho"; } |
   grep -aqi 'leiaute-cheque\\leiaute-cheque\.exe' || falha "the shortcut does not start leiaute-cheque.exe"
+# It starts the window in the shared Documents folder, where LEIAUTE.TXT is put, not in Program
+# Files.
+{ iconv -f UTF-16LE -t UTF-8 "$atalho" 2>/dev/null | tr -d '\0'; tr -d '\0' <"$atalho"; } |
+  grep -aqi 'users\\Public\\Documents' || falha "the shortcut does not start in the shared Documents"
 # Exported as a .reg file (UTF-16): the console's code page would lose the accents.
 executa_wine reg export "$chave" "$(echo "Z:${pasta//\//\\}\\desinstalacao.reg")" /y >/dev/null ||
   falha "no uninstall entry $chave"

@@ -24,6 +24,7 @@ nsis=_CPack_Packages/windows-x86/NSIS
 grep -q 'File /r "${INST_DIR}\\\*\.\*"' "$nsis/project.nsi" || falha "the installer does not take the staging folder whole"
 grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk" "$INSTDIR\\.\\leiaute-cheque.exe"' \
   "$nsis/project.nsi" || falha "no Start-menu shortcut to the window"
+grep -q "SetOutPath '\$DOCUMENTS'" "$nsis/project.nsi" || falha "the shortcut does not start in Documents"
 grep -q '^Unicode true' "$nsis/project.nsi" || falha "not a Unicode installer"
 grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falha "not into Program Files (x86)"
 for programa in bin/leiaute-cheque.exe bin/leiaute-cheque.com; do
