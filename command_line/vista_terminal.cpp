@@ -65,7 +65,7 @@ int Colunas(const std::string &utf8) {
 std::string LinhaDeProgresso(const std::string &caption, int atual, int total, int largura) {
   const int cabem = (largura > 0 ? largura : 80) - 1;  // the last column would wrap on some
   const std::string contagem = std::to_string(atual) + " de " + std::to_string(total);
-  const std::string inteira = caption + "  " + contagem;
+  std::string inteira = caption + "  " + contagem;
   if (Colunas(inteira) <= cabem) return inteira;
   const std::string reticencias = "…";
   const int paraCaption = cabem - Colunas(contagem) - 2 - Colunas(reticencias);

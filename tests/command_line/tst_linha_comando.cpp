@@ -717,7 +717,7 @@ void PrintTo(const CasoRecusa &c, std::ostream *os) {
   *os << c.nome;
 }
 
-std::string ComRepetido(std::string arquivo) {
+std::string ComRepetido(const std::string &arquivo) {
   return arquivo + "100 DE NOVO\r\n";
 }
 
