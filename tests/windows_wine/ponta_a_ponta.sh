@@ -16,7 +16,8 @@ wine_usa_prefixo "$WINEPREFIX"
 wine_pasta_de_trabalho
 pasta=$WINE_PASTA
 
-# Padded, blank and 8-bit lines (windows-1252 bytes: C with cedilla, a with tilde).
+# Padded, blank and 8-bit lines (windows-1252 bytes: C with cedilla, a with tilde); the blank
+# line is sent on purpose, past the check that would refuse it (--forca).
 printf '001 AAA\r\n  237 V\xc7\xe3O  \r\n\r\n999 ZZZ|1|2' >"$pasta/LEIAUTE.TXT"
 printf '%s\n' '*38|001 AAA' '*38|237 V\xc7\xe3O' '*38|' '*38|999 ZZZ|1|2' >"$pasta/esperado"
 
@@ -24,7 +25,7 @@ wine_simulador_em_com1 "$simulador" "$pasta"
 wine_inicia_servidor
 
 rc=0
-(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --porta 1 \
+(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --forca --porta 1 \
   --velocidade 9600 </dev/null >"$pasta/stdout" 2>"$pasta/stderr") || rc=$?
 echo "--- status $rc; standard output:"
 cat "$pasta/stdout"
@@ -49,7 +50,7 @@ grep -Eq '"inicio":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-
 wine_mapeia_com 2 "$pasta/nao-existe"
 wine_inicia_servidor
 rc=0
-(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --porta 2 \
+(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --forca --porta 2 \
   --velocidade 9600 </dev/null >"$pasta/stdout" 2>"$pasta/stderr") || rc=$?
 echo "--- COM2 to no device: status $rc; standard error:"
 cat "$pasta/stderr"
