@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <csignal>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -150,6 +151,17 @@ TEST(Aviso, ImediatoComOComandoEmCurso) {
   auto processo = carga.Inicia();
   Processo &p = *processo;
   ASSERT_TRUE(CargaLenta::EsperaPrimeiro(p));
+  // The second command in flight: written, and its answer being read (the fake records each
+  // call as it begins).
+  const auto emCurso = [&carga] {
+    const auto chamadas = fake::LeRegistro(carga.pasta_ / "chamadas.txt");
+    const auto escritas = std::count_if(chamadas.begin(), chamadas.end(),
+                                        [](const auto &c) { return c.funcao == "ECFWriteSerial"; });
+    return escritas == 2 && chamadas.back().funcao == "ECFReadSerial";
+  };
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!emCurso() && std::chrono::steady_clock::now() < limite) poll(nullptr, 0, 10);
+  ASSERT_TRUE(emCurso()) << "the second command never went out";
   p.Sinal(SIGINT);
   std::string visto;
   ASSERT_TRUE(p.EsperaErros(
