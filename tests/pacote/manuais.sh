@@ -10,13 +10,14 @@ man_dir=$1
 falha() { echo "FAIL: $*" >&2; exit 1; }
 for c in man groff; do command -v "$c" >/dev/null || falha "$c is not installed"; done
 
-# The rendered text of a page, wide enough that no option or number is split.
-texto() { LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$1" 2>/dev/null; }
+# The rendered text of a page, wide and without hyphenation, so that no option or number is split.
+texto() { LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT=-rHY=0 man -l "$1" 2>/dev/null; }
 # The lines of one section (its heading at the margin, up to the next heading).
 secao() { awk -v s="$2" '/^[^ ]/ { dentro = ($0 == s); next } dentro' <<<"$1"; }
 # The exit statuses of a section: the numbers alone on an indented line, or listed as "*129*, ...".
 statuses() { grep -oE '^ {7}[0-9]+(, [0-9]+)*$' <<<"$1" | grep -oE '[0-9]+' | sort -n | tr '\n' ' '; }
-opcoes() { grep -oE -- '(^|[^a-z-])--?[a-zA-Z][a-z-]*' <<<"$1" | grep -oE -- '--?[a-zA-Z][a-z-]*' | sort -u | tr '\n' ' '; }
+# The options that a page names, its examples (which quote other commands' options) left out.
+opcoes() { awk '/^(EXAMPLES|EXEMPLOS)$/ { exit } { print }' <<<"$1" | grep -oE -- '(^|[^a-z-])--?[a-zA-Z][a-z-]*' | grep -oE -- '--?[a-zA-Z][a-z-]*' | sort -u | tr '\n' ' '; }
 
 for pagina in leiaute-cheque simulador-ecf; do
   for arquivo in "$man_dir/$pagina.1" "$man_dir/pt_BR/$pagina.1"; do

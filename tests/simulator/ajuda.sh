@@ -38,7 +38,7 @@ for nome in $opcoes_uso $falhas_uso; do
 done
 
 for pagina in "$man_dir/simulador-ecf.1" "$man_dir/pt_BR/simulador-ecf.1"; do
-  texto=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$pagina" 2>/dev/null)
+  texto=$(LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT=-rHY=0 man -l "$pagina" 2>/dev/null)
   [ -n "$texto" ] || falha "$pagina does not render"
   opcoes_man=$(grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' <<<"$texto" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
   # A fault is an entry of its own under --fault: a line holding only its name (N for a count).
