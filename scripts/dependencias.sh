@@ -25,9 +25,11 @@ PACOTES_PACOTE=(dpkg-dev file lintian)
 # What the tests need on top: the real-window test also runs under the desktop's GTK theme;
 # the package test validates the desktop entry
 # (desktop-file-utils) and the AppStream metadata (appstream), and renders the manual pages
-# (man-db, groff-base); ansible-core runs the roll-out playbook (deploy/) in its test.
+# (man-db, groff-base), the Portuguese ones under a pt_BR locale that it builds for itself
+# (locales: localedef and the locale's sources); ansible-core runs the roll-out playbook
+# (deploy/) in its test.
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick
-  qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core)
+  qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base locales ansible-core)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.
