@@ -31,4 +31,4 @@ set -e
 [ "$saida" = "LEIAUTE.TXT: nada a apontar" ] || falha "--verifica says: $saida"
 [ "$status_json" -eq 0 ] && [ "$(jq -c .achados <<<"$json")" = '[]' ] ||
   falha "--verifica --json finds something in the sample: $json"
-echo "exemplo: $linhas layouts ($(echo $codigos)), clean"
+echo "exemplo: $linhas layouts ($(tr "\n" " " <<<"$codigos")), clean"

@@ -178,6 +178,7 @@ done
 # man picks the page of the reader's language from the unpacked tree: Portuguese under a pt_BR
 # locale (LANG, or man -L), English otherwise. The locale is built here, not taken from the
 # machine.
+mkdir -p "$tmp/locale"
 localedef -i pt_BR -f UTF-8 "$tmp/locale/pt_BR.UTF-8" 2>"$tmp/localedef.log" ||
   { cat "$tmp/localedef.log" >&2; falha "the pt_BR.UTF-8 locale could not be built"; }
 titulo() { env -u LC_ALL -u LANGUAGE LOCPATH="$tmp/locale" MANPATH="$raiz/usr/share/man" MANWIDTH=80 \
@@ -196,7 +197,8 @@ done
 # --- the sample layout file, clean for the unpacked program's check
 "$aqui/exemplo.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT"
 # --- the roll-out: the playbook parses, as shipped
-ANSIBLE_HOME="$tmp/ansible" ANSIBLE_LOCAL_TEMP="$tmp/ansible/tmp" ANSIBLE_CONFIG=/dev/null \
+: >"$tmp/ansible.cfg"
+ANSIBLE_HOME="$tmp/ansible" ANSIBLE_LOCAL_TEMP="$tmp/ansible/tmp" ANSIBLE_CONFIG="$tmp/ansible.cfg" \
   ansible-playbook --syntax-check -i localhost, "$raiz/usr/share/leiaute-cheque/deploy/carga.yml" \
   >"$tmp/ansible.log" 2>&1 || { cat "$tmp/ansible.log" >&2; falha "the shipped playbook does not parse"; }
 # The simulator's usage message lists its options and faults; the manual must name each.
