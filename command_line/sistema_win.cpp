@@ -1,4 +1,5 @@
 #include <io.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,18 +13,24 @@ namespace sistema {
 namespace {
 
 std::atomic<int> *destino = nullptr;
+std::string textoDoAviso;  // set before the handlers, only read by them
 
 // Ctrl+C and Ctrl+Break in the console reach the C runtime as SIGINT (on a thread of their own,
-// where the handler only sets the flag); SIGTERM is never raised from outside on Windows. The
-// runtime resets a handler to the default once it ran, so it installs itself again.
+// where the handler sets the flag and writes the notice); SIGTERM is never raised from outside
+// on Windows. The runtime resets a handler to the default once it ran, so it installs itself
+// again.
 extern "C" void AoSinal(int sinal) {
   std::signal(sinal, AoSinal);
-  if (destino != nullptr) destino->store(sinal);
+  if (destino == nullptr) return;
+  if (destino->exchange(sinal) != 0) return;  // said once
+  static_cast<void>(
+      _write(_fileno(stderr), textoDoAviso.data(), static_cast<unsigned>(textoDoAviso.size())));
 }
 
 }  // namespace
 
-void InstalaSinais(std::atomic<int> &sinal) {
+void InstalaSinais(std::atomic<int> &sinal, const std::string &aviso) {
+  textoDoAviso = aviso;
   destino = &sinal;
   std::signal(SIGINT, AoSinal);
   std::signal(SIGTERM, AoSinal);
@@ -35,6 +42,22 @@ void IgnoraPipeFechado() {}
 bool SaidaDeErroETerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
+
+int LarguraDoTerminal() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// The console tells of a resize only through its input queue, which the command line does not
+// read: the next line drawn takes the new width.
+struct AoRedimensionar::Estado {};
+AoRedimensionar::AoRedimensionar(std::function<void()>) {}
+AoRedimensionar::~AoRedimensionar() = default;
+
+// Windows words its own errors in the user's language already; the C runtime's locale stays
+// "C", so that no number changes its form.
+void SegueIdioma() {}
 
 // The arguments reach the command line in UTF-8 (taken from the system's wide ones): the folder
 // is entered by its wide name, whatever the code page.

@@ -121,9 +121,11 @@ std::vector<Achado> VerificaLeiaute() {
   try {
     TamanhoLeiaute();
   } catch (const std::overflow_error &) {
-    achados.push_back({0, "tem " + std::to_string(std::filesystem::file_size(NomeLeiaute)) +
-                              " bytes, acima do limite de 32767: uma carga falha antes de "
-                              "enviar qualquer comando"});
+    achados.push_back({0,
+                       "tem " + std::to_string(std::filesystem::file_size(NomeLeiaute)) +
+                           " bytes, acima do limite de 32767: uma carga falha antes de "
+                           "enviar qualquer comando",
+                       false});
   }
 
   // Opened by the load run's reader first: its checks (a regular file, never a FIFO) and its
@@ -134,7 +136,8 @@ std::vector<Achado> VerificaLeiaute() {
   if (soLf)
     achados.push_back({0,
                        "tem quebras de linha LF mas nenhum CR: é lido como uma só linha e "
-                       "enviado como um só comando"});
+                       "enviado como um só comando",
+                       true});
 
   std::map<std::u16string, int> primeira;  // bank code -> the first line that holds it
   int numero = 0;
@@ -142,29 +145,38 @@ std::vector<Achado> VerificaLeiaute() {
   while (auto linha = linhas.Proxima()) {
     ++numero;
     if (linha->tamanho == 0) {
-      achados.push_back({numero, "linha em branco: uma carga total a envia como um leiaute vazio"});
+      achados.push_back(
+          {numero, "linha em branco: uma carga total a envia como um leiaute vazio", true});
       continue;
     }
     const std::u16string codigo = DeTexto8(linha->codigo);
     if (linha->tamanho < 3)
-      achados.push_back({numero, "linha com menos de três caracteres: código de banco \"" +
-                                     Utf8(codigo) + "\" incompleto"});
+      achados.push_back({numero,
+                         "linha com menos de três caracteres: código de banco \"" + Utf8(codigo) +
+                             "\" incompleto",
+                         true});
     const auto [onde, nova] = primeira.emplace(codigo, numero);
     if (!nova)
-      achados.push_back(
-          {numero, "código de banco \"" + Utf8(codigo) + "\" repetido (primeira vez na linha " +
-                       std::to_string(onde->second) + "): uma carga parcial envia só a linha " +
-                       std::to_string(onde->second)});
+      achados.push_back({numero,
+                         "código de banco \"" + Utf8(codigo) +
+                             "\" repetido (primeira vez na linha " + std::to_string(onde->second) +
+                             "): uma carga total deixa no ECF o leiaute da última, uma carga "
+                             "parcial o da linha " +
+                             std::to_string(onde->second),
+                         true});
     if (linha->tamanho > kMaiorLinha)
-      achados.push_back({numero, "linha de " + std::to_string(linha->tamanho) +
-                                     " caracteres, longa demais para um comando (máximo " +
-                                     std::to_string(kMaiorLinha) + ")"});
+      achados.push_back({numero,
+                         "linha de " + std::to_string(linha->tamanho) +
+                             " caracteres, longa demais para um comando (máximo " +
+                             std::to_string(kMaiorLinha) + ")",
+                         true});
     if (linha->tabulacao)
-      achados.push_back({numero, "tabulação dentro da linha: é enviada ao ECF como está"});
+      achados.push_back({numero, "tabulação dentro da linha: é enviada ao ECF como está", false});
     if (!soLf && linha->lf)
       achados.push_back(
-          {numero, "LF sem CR dentro da linha: não a termina, é enviado ao ECF como parte dela"});
+          {numero, "LF sem CR dentro da linha: não a termina, é enviado ao ECF como parte dela",
+           true});
   }
-  if (numero == 0) achados.push_back({0, "está vazio: uma carga não envia nada"});
+  if (numero == 0) achados.push_back({0, "está vazio: uma carga não envia nada", false});
   return achados;
 }

@@ -24,15 +24,36 @@ std::u16string Numero(int n) {
   return std::u16string(s.begin(), s.end());  // digits only: ASCII widens unchanged
 }
 
-std::string NomeSinal(int sinal) {
+// Who stopped the run, by the signal that asked for it.
+std::string QuemParou(int sinal) {
   switch (sinal) {
     case SIGINT:
-      return "SIGINT";
+      return "pelo operador";
     case SIGTERM:
-      return "SIGTERM";
+      return "por um pedido para terminar o programa";
+    case 1:  // SIGHUP, which POSIX numbers 1 (Windows has none): the terminal or session went away
+      return "porque a sessão caiu";
     default:
-      return "sinal " + std::to_string(sinal);
+      return "pelo sinal " + std::to_string(sinal);
   }
+}
+
+// What the printer was left with after `enviados` of the `previstos` commands.
+std::string ComoFicouOEcf(int enviados, int previstos) {
+  if (enviados == 0) return "o ECF ficou com os leiautes que já tinha";
+  if (enviados < previstos) return "o ECF ficou com parte dos leiautes";
+  return "o ECF recebeu todos os leiautes";
+}
+
+// The number of commands a run of `tipo` sends: every line in a total load (a reader of its
+// own counts them, holding at most three bytes of a line), at most one in a partial load.
+int ComandosPrevistos(Tipo tipo) {
+  if (tipo == Tipo::Parcial) return 1;
+  LeitorLeiaute contador(LeitorLeiaute::Uso::Carga);
+  int linhas = 0;
+  while (contador.ProximoCodigo()) ++linhas;
+  contador.Fecha();
+  return linhas;
 }
 
 // One run. Before every report it asks whether it is to stop; a stop leaves the run there,
@@ -40,15 +61,21 @@ std::string NomeSinal(int sinal) {
 class Execucao {
  public:
   Execucao(Andamento &andamento, Tipo tipo, const std::u16string &banco,
-           const std::atomic<int> *parada, Resultado &r)
-      : andamento_(andamento), tipo_(tipo), banco_(banco), parada_(parada), r_(r) {}
+           const std::atomic<int> *parada, int semResposta, Resultado &r)
+      : andamento_(andamento),
+        tipo_(tipo),
+        banco_(banco),
+        parada_(parada),
+        limiteSemResposta_(semResposta),
+        r_(r) {}
 
   void Executa() {
     const int16_t n = TamanhoLeiaute();
     r_.leuArquivo = true;
     const float nf = static_cast<float>(n);  // exact: n fits 16 bits
+    r_.previstos = ComandosPrevistos(tipo_);
     if (Parou()) return;
-    andamento_.Inicio(n, nf);
+    andamento_.Inicio(n, nf, r_.previstos);
     int32_t estimativa = 0;
 
     // The destructor closes the file when the run stops or fails; the normal ways out close it
@@ -134,8 +161,23 @@ class Execucao {
     r_.comandos.push_back({linha.Codigo, resultado, numero_, naoEscrito});
     if (resultado <= 0) ++r_.naoConfirmados;
     if (!naoEscrito.empty()) ++r_.naoEscritos;
+    // Silence is a written command whose every read found nothing; an answer of any kind,
+    // a refusal included, shows that the printer is there. An unwritten one tells nothing.
+    if (naoEscrito.empty()) semResposta_ = resultado == 0 ? semResposta_ + 1 : 0;
     if (Parou()) return false;
     andamento_.ComandoEnviado(linha.Codigo, resultado);
+    if (limiteSemResposta_ > 0 && semResposta_ >= limiteSemResposta_) {
+      r_.status = Falha;
+      r_.mensagem = semResposta_ == 1
+                        ? "O ECF não responde: 1 comando sem resposta (verifique cabo, porta e "
+                          "velocidade)"
+                        : "O ECF não responde: " + std::to_string(semResposta_) +
+                              " comandos seguidos sem resposta (verifique cabo, porta e "
+                              "velocidade)";
+      if (Parou()) return false;
+      andamento_.Fim(DeUtf8(r_.mensagem), Icone::Exclamacao);
+      return false;
+    }
     return true;
   }
 
@@ -143,8 +185,10 @@ class Execucao {
     const int sinal = parada_ != nullptr ? parada_->load() : 0;
     if (sinal == 0) return false;
     r_.status = StatusInterrompida(sinal);
-    r_.mensagem = "Carga interrompida (" + NomeSinal(sinal) + ") depois de " +
-                  std::to_string(r_.comandos.size()) + " comandos enviados";
+    const int enviados = static_cast<int>(r_.comandos.size()) - r_.naoEscritos;
+    r_.mensagem = "Carga interrompida " + QuemParou(sinal) + " depois de " +
+                  std::to_string(enviados) + " de " + std::to_string(r_.previstos) +
+                  " comandos: " + ComoFicouOEcf(enviados, r_.previstos);
     return true;
   }
 
@@ -152,8 +196,10 @@ class Execucao {
   const Tipo tipo_;
   const std::u16string &banco_;
   const std::atomic<int> *parada_;
+  const int limiteSemResposta_;  // 0: never stop for silence
   Resultado &r_;
-  int numero_ = 0;  // the number of the line being handled
+  int semResposta_ = 0;  // written commands in a row without an answer
+  int numero_ = 0;       // the number of the line being handled
 };
 
 }  // namespace
@@ -163,10 +209,10 @@ Tipo TipoDe(const std::u16string &TipoCarga) {
 }
 
 Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
-                       const std::atomic<int> *parada) {
+                       const std::atomic<int> *parada, int semResposta) {
   Resultado r;
   try {
-    Execucao(andamento, tipo, Banco, parada, r).Executa();
+    Execucao(andamento, tipo, Banco, parada, semResposta, r).Executa();
   } catch (const std::exception &falha) {
     r.status = Falha;
     r.mensagem = falha.what();

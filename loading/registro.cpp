@@ -80,9 +80,9 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
 }
 
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada) {
+                       const std::atomic<int> *parada, int semResposta) {
   Resumo resumo{pedido, AgoraUtc(), {}};
-  resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada);
+  resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta);
   if (resumo.resultado.leuArquivo) AnexaOuAvisa(resumo, origem);
   return resumo;
 }

@@ -71,7 +71,7 @@ class RelatoJanela final : public carga::Andamento {
  public:
   explicit RelatoJanela(Form1 &form) : form_(form) {}
 
-  void Inicio(int16_t, float maximo) override { form_.DefineMaxProgresso(maximo); }
+  void Inicio(int16_t, float maximo, int) override { form_.DefineMaxProgresso(maximo); }
   void Banco(const std::u16string &caption) override {
     form_.DefineCaption(Controle::Lbl_Banco, caption);
   }

@@ -25,6 +25,7 @@ const std::vector<std::string> kLayouts = {"001 PRIMEIRO", "002 SEGUNDO", "003 T
 struct Caso {
   int sinal;
   int status;
+  const char *quem;  // who the end message says stopped the load
 };
 
 void PrintTo(const Caso &c, std::ostream *os) {
@@ -94,9 +95,16 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
   EXPECT_GE(enviados, 1u);
   EXPECT_LT(enviados, kLayouts.size());  // it did stop
   EXPECT_EQ(j["status"], c.status);
-  EXPECT_NE(s.erros.find("depois de " + std::to_string(enviados) + " comandos enviados"),
+  // Said at once, and at the end in plain words: who stopped it, and what the printer has.
+  EXPECT_NE(s.erros.find("pedido de parada recebido: a carga para depois do comando em curso"),
             std::string::npos)
       << s.erros;
+  EXPECT_NE(s.erros.find(std::string("Carga interrompida ") + c.quem + " depois de " +
+                         std::to_string(enviados) + " de " + std::to_string(kLayouts.size()) +
+                         " comandos: o ECF ficou com parte dos leiautes"),
+            std::string::npos)
+      << s.erros;
+  EXPECT_EQ(s.erros.find("SIG"), std::string::npos) << s.erros;
   // The command in flight was finished, not cut short: every command sent was confirmed.
   EXPECT_EQ(j["nao_confirmados"], 0);
 
@@ -120,8 +128,10 @@ TEST_P(Interrupcao, ParaDepoisDoComandoEmCurso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
-                         ::testing::Values(Caso{SIGINT, 130}, Caso{SIGTERM, 143},
-                                           Caso{SIGHUP, 129}),
+                         ::testing::Values(Caso{SIGINT, 130, "pelo operador"},
+                                           Caso{SIGTERM, 143,
+                                                "por um pedido para terminar o programa"},
+                                           Caso{SIGHUP, 129, "porque a sessão caiu"}),
                          [](const auto &info) {
                            switch (info.param.sinal) {
                              case SIGINT:

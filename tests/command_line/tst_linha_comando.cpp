@@ -200,7 +200,7 @@ TEST_F(LinhaComando, PastaDadaComC) {
 // A display that cannot be reached would end any program that tried to connect to it.
 TEST_F(LinhaComando, NuncaUsaUmDisplay) {
   const Saida s = Roda(
-      {"--total", "--porta", "1", "--velocidade", "9600"},
+      {"--total", "--porta", "1", "--velocidade", "9600", "--forca"},
       {{"DISPLAY", ":31999"}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "nenhum-31999"}});
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Quadros(), CasoChamado("total").quadros);
@@ -223,23 +223,24 @@ TEST_F(LinhaComando, SemBiblioteca) {
   std::filesystem::copy_file(LEIAUTE_CHEQUE, pasta_ / "prog/bin/leiaute-cheque");
   auto a = Ambiente();
   a["LD_LIBRARY_PATH"] = pasta_ / "vazia";
-  const Saida s =
-      Executa(pasta_ / "prog/bin/leiaute-cheque",
-              {"--total", "--porta", "1", "--velocidade", "9600"}, a, pasta_ / "trabalho");
+  const Saida s = Executa(pasta_ / "prog/bin/leiaute-cheque",
+                          {"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, a,
+                          pasta_ / "trabalho");
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.erros.find("libQuorvel.so"), std::string::npos) << s.erros;
   EXPECT_EQ(s.saida, "");
   // With --json the object says that no library was in use.
   const Saida j = Executa(pasta_ / "prog/bin/leiaute-cheque",
-                          {"--total", "--porta", "1", "--velocidade", "9600", "--json"}, a,
-                          pasta_ / "trabalho");
+                          {"--total", "--porta", "1", "--velocidade", "9600", "--forca", "--json"},
+                          a, pasta_ / "trabalho");
   EXPECT_EQ(nlohmann::json::parse(j.saida)["biblioteca"], "") << j.saida;
 }
 
 // ---- the load log ----
 
 TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
-  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600"}).status, 0);
+  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600", "--forca"}).status,
+            0);
   ASSERT_EQ(Registro().size(), 1u);
   const auto j = nlohmann::json::parse(Registro()[0]);
   EXPECT_EQ(j["origem"], "linha de comando");
@@ -256,7 +257,8 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
   // The library that was in use, by its absolute path: here the fake found on LD_LIBRARY_PATH.
   EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
 
-  EXPECT_EQ(Roda({"--parcial", "999", "--porta", "1", "--velocidade", "9600"}).status, 4);
+  EXPECT_EQ(Roda({"--parcial", "999", "--porta", "1", "--velocidade", "9600", "--forca"}).status,
+            4);
   ASSERT_EQ(Registro().size(), 2u);
   EXPECT_EQ(nlohmann::json::parse(Registro()[1])["status"], 4);
   // The folder is private: it tells which printers were loaded.
@@ -266,21 +268,22 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
 
 // Only a run that got as far as the file writes a line; --verifica writes none.
 TEST_F(LinhaComando, SemLinhaQuandoNaoChegouAoArquivo) {
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"},
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"},
                  {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-1"}})
                 .status,
             1);
   EXPECT_EQ(Roda({"--verifica"}).status, 3);
   std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"}).status, 1);
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(pasta_ / "estado/leiaute-cheque/cargas.jsonl"));
 }
 
 TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {
   auto a = Ambiente();
   a.erase("XDG_STATE_HOME");
-  const Saida s = Executa(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600"}, a,
-                          pasta_ / "trabalho");
+  const Saida s =
+      Executa(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, a,
+              pasta_ / "trabalho");
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Linhas(pasta_.Le("casa/.local/state/leiaute-cheque/cargas.jsonl")).size(), 1u);
 }
@@ -288,8 +291,8 @@ TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {
 // A file where the log's folder should be: the load's result, output and frames are those of
 // a load with a working log, and the log's failure is said once on standard error.
 TEST_F(LinhaComando, RegistroImpossivelNaoMudaACarga) {
-  const std::vector<std::string> args = {"--total",      "--porta", "1",
-                                         "--velocidade", "9600",    "--json"};
+  const std::vector<std::string> args = {"--total", "--porta", "1",     "--velocidade",
+                                         "9600",    "--forca", "--json"};
   const std::map<std::string, std::string> naoConfirma = {
       {"FAKE_QUORVEL_RESULTADOS", "ECFReadSerial=" + kOnze}};
   const Saida boa = Roda(args, naoConfirma);
@@ -433,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes
 // A library that prints on standard output leaves the JSON whole: its text goes to standard
 // error.
 TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
-  const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+  const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca", "--json"},
                        {{"LD_LIBRARY_PATH", FAKE_FALA_PASTA}});
   EXPECT_EQ(s.status, 0) << s.erros;
   nlohmann::json j;
@@ -493,8 +496,8 @@ TEST_F(LinhaComando, VerificaEmJson) {
 // got the answer.
 TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
   const std::vector<std::vector<std::string>> pedidos = {
-      {"--total", "--porta", "1", "--velocidade", "9600"},
-      {"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+      {"--total", "--porta", "1", "--velocidade", "9600", "--forca"},
+      {"--total", "--porta", "1", "--velocidade", "9600", "--forca", "--json"},
       {"--verifica"},
   };
   for (const auto &args : pedidos) {
@@ -560,7 +563,7 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
     pasta_.Escreve("trabalho/LEIAUTE.TXT", c.leiaute);
-    const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--json"},
+    const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca", "--json"},
                          {{"LD_LIBRARY_PATH", c.biblioteca}});
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.erros.find(c.causa), std::string::npos) << s.erros;

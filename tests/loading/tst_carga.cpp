@@ -482,8 +482,8 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
 class VistaQueAumentaOArquivo : public teste::AndamentoGravado {
  public:
   std::string acrescimo;
-  void Inicio(int16_t tamanho, float maximo) override {
-    AndamentoGravado::Inicio(tamanho, maximo);
+  void Inicio(int16_t tamanho, float maximo, int comandos) override {
+    AndamentoGravado::Inicio(tamanho, maximo, comandos);
     std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::app);
     f.write(acrescimo.data(), static_cast<std::streamsize>(acrescimo.size()));
     if (!f) throw std::logic_error("cannot grow LEIAUTE.TXT");
@@ -662,16 +662,21 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
     const char *mensagem;
   } casos[] = {
       {"antes_do_inicio", carga::Tipo::Total, u"", 0, SIGTERM,
-       "Carga interrompida (SIGTERM) depois de 0 comandos enviados"},
+       "Carga interrompida por um pedido para terminar o programa depois de 0 de 4 comandos: o "
+       "ECF ficou com os leiautes que já tinha"},
       {"depois_do_primeiro", carga::Tipo::Total, u"", 1, SIGINT,
-       "Carga interrompida (SIGINT) depois de 1 comandos enviados"},
-      {"depois_do_terceiro", carga::Tipo::Total, u"", 3, SIGTERM,
-       "Carga interrompida (SIGTERM) depois de 3 comandos enviados"},
+       "Carga interrompida pelo operador depois de 1 de 4 comandos: o ECF ficou com parte dos "
+       "leiautes"},
+      {"depois_do_terceiro", carga::Tipo::Total, u"", 3, SIGHUP,
+       "Carga interrompida porque a sessão caiu depois de 3 de 4 comandos: o ECF ficou com parte "
+       "dos leiautes"},
       // After the last command the end message is not shown either.
       {"depois_do_ultimo", carga::Tipo::Total, u"", 4, SIGINT,
-       "Carga interrompida (SIGINT) depois de 4 comandos enviados"},
+       "Carga interrompida pelo operador depois de 4 de 4 comandos: o ECF recebeu todos os "
+       "leiautes"},
       {"parcial_depois_do_seu", carga::Tipo::Parcial, u"002", 1, SIGINT,
-       "Carga interrompida (SIGINT) depois de 1 comandos enviados"},
+       "Carga interrompida pelo operador depois de 1 de 1 comandos: o ECF recebeu todos os "
+       "leiautes"},
   };
   PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n004 D\r\n");
   for (const auto &caso : casos) {
@@ -696,6 +701,82 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
       EXPECT_EQ(relato.operacoes.back().tipo, teste::Tipo::Comando);
     }
   }
+}
+
+// A printer that stays silent through every read of N commands in a row stops the run there,
+// with status 1; an answer of any kind (a refusal too) starts the count again, and 0 never
+// stops. (A command that could not be written is no silence: the command line's
+// ComandoNaoEscritoNaoContaComoEnviado sends five of them with the default limit of 3.)
+TEST_F(Carga, ImpressoraMudaParaACarga) {
+  const std::vector<int16_t> mudo(11, 0);  // eleven reads with nothing
+  const auto leituras = [&](std::initializer_list<int> porComando) {
+    std::vector<int16_t> r;
+    for (int c : porComando) {
+      if (c == 0)
+        r.insert(r.end(), mudo.begin(), mudo.end());
+      else
+        r.push_back(static_cast<int16_t>(c));
+    }
+    return r;
+  };
+  const struct {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
+    const char *nome;
+    std::vector<int16_t> leituras;  // then the fake's default, 1
+    int limite;
+    size_t comandos;
+    int status;
+    const char *mensagem;
+  } casos[] = {
+      {"tres_seguidos", leituras({0, 0, 0}), 3, 3, carga::Falha,
+       "O ECF não responde: 3 comandos seguidos sem resposta (verifique cabo, porta e "
+       "velocidade)"},
+      {"depois_de_um_confirmado", leituras({1, 0, 0}), 2, 3, carga::Falha,
+       "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e "
+       "velocidade)"},
+      {"um_basta", leituras({1, 1, 1, 0}), 1, 4, carga::Falha,
+       "O ECF não responde: 1 comando sem resposta (verifique cabo, porta e velocidade)"},
+      {"resposta_no_meio_recomeca", leituras({0, 0, 1, 0, 0}), 3, 6, carga::NaoConfirmados,
+       "O ECF não confirmou 4 de 6 comandos!!!"},
+      {"recusa_e_resposta", leituras({-5, -5, -5, -5, -5, -5}), 1, 6, carga::NaoConfirmados,
+       "O ECF não confirmou 6 de 6 comandos!!!"},
+      {"nunca_com_zero", leituras({0, 0, 0, 0, 0, 0}), 0, 6, carga::NaoConfirmados,
+       "O ECF não confirmou 6 de 6 comandos!!!"},
+  };
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n004 D\r\n005 E\r\n006 F\r\n");
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ecf.Reinicia();
+    ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
+    teste::AndamentoGravado relato;
+    const carga::Resultado r =
+        carga::CargaLeiaute(relato, carga::Tipo::Total, u"", nullptr, caso.limite);
+
+    EXPECT_EQ(r.status, caso.status);
+    EXPECT_EQ(r.mensagem, caso.mensagem);
+    EXPECT_EQ(r.comandos.size(), caso.comandos);
+    EXPECT_EQ(relato.comandos, 6) << "the run announces every line at its start";
+    EXPECT_EQ(r.previstos, 6);
+    EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
+    ASSERT_FALSE(relato.operacoes.empty());
+    if (caso.status == carga::Falha) {
+      EXPECT_EQ(relato.operacoes.back(), Msg(DeUtf8(caso.mensagem), Icone::Exclamacao));
+    }
+  }
+}
+
+// The number of commands announced at the start: every line of a total load, blank ones too,
+// and one for a partial load, which reads no further than its bank.
+TEST_F(Carga, AnunciaOsComandosNoInicio) {
+  PastaLeiaute::Escreve("001 A\r\n\r\n002 B\r\n003 C");
+  carga::CargaLeiaute(vista, carga::Tipo::Total, u"");
+  EXPECT_EQ(vista.comandos, 4);
+  teste::AndamentoGravado parcial;
+  carga::CargaLeiaute(parcial, carga::Tipo::Parcial, u"002");
+  EXPECT_EQ(parcial.comandos, 1);
+  PastaLeiaute::Escreve("");
+  teste::AndamentoGravado vazio;
+  carga::CargaLeiaute(vazio, carga::Tipo::Total, u"");
+  EXPECT_EQ(vazio.comandos, 0);
 }
 
 TEST_F(Carga, SemParadaPedidaVaiAteOFim) {

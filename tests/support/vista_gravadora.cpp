@@ -169,7 +169,8 @@ void AndamentoGravado::Grava(Operacao op) {
   operacoes.push_back(std::move(op));
 }
 
-void AndamentoGravado::Inicio(int16_t tamanho, float maximo) {
+void AndamentoGravado::Inicio(int16_t tamanho, float maximo, int previstos) {
+  comandos = previstos;
   Operacao op = teste::Inicio(tamanho);
   op.valor = maximo;
   Grava(std::move(op));

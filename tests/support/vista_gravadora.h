@@ -73,7 +73,11 @@ class AndamentoGravado : public carga::Andamento {
   // test can place the reports among other events (e.g. the library's calls so far).
   std::function<int64_t()> marcador;
 
-  void Inicio(int16_t tamanho, float maximo) override;
+  // The number of commands that the run announced at its start, kept apart from the records
+  // (Form1's records have no such thing); -1 until the run started.
+  int comandos = -1;
+
+  void Inicio(int16_t tamanho, float maximo, int previstos) override;
   void Banco(const std::u16string &caption) override;
   void Progresso(float valor) override;
   void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override;

@@ -1,6 +1,6 @@
 // The command line's exit statuses. A load ends with its outcome's status (carga::Status, the
 // number the load log writes too, or 128 + the signal that stopped it); the command line adds
-// its own for a wrong use.
+// its own for a wrong use and for a load that the check of the file refused.
 #pragma once
 
 #include "loading/carga.h"
@@ -13,6 +13,7 @@ enum Status : int {
   Uso = 2,                                         // the command line was used wrongly
   NaoConfirmados = carga::NaoConfirmados,          // commands not confirmed; --verifica: findings
   BancoNaoEncontrado = carga::BancoNaoEncontrado,  // a partial load matched no line
+  Recusada = 5,  // the check found what changes what the printer receives: nothing was sent
 };
 
 }  // namespace saida

@@ -28,8 +28,9 @@ enum class Icone { Exclamacao = 48, Informacao = 64 };
 class Andamento {
  public:
   virtual ~Andamento() = default;
-  // The file's length in bytes (0 to 32,767), and the bar's maximum that follows from it.
-  virtual void Inicio(int16_t tamanho, float maximo) = 0;
+  // The file's length in bytes (0 to 32,767), the bar's maximum that follows from it, and the
+  // number of commands the run will send: every line in a total load, 1 in a partial one.
+  virtual void Inicio(int16_t tamanho, float maximo, int comandos) = 0;
   // Lbl_Banco's caption: "Alteração do Banco: " and the bank being changed.
   virtual void Banco(const std::u16string &caption) = 0;
   virtual void Progresso(float valor) = 0;
@@ -43,7 +44,7 @@ class Andamento {
 // ends with): 0, 1, 3, 4, or 128 + the signal that stopped it.
 enum Status : int {
   Concluida = 0,           // every command confirmed
-  Falha = 1,               // a failure of the file or during the run
+  Falha = 1,               // a failure of the file or during the run, or a silent printer
   NaoConfirmados = 3,      // some commands were not confirmed
   BancoNaoEncontrado = 4,  // a partial load matched no line
 };
@@ -64,6 +65,7 @@ struct Resultado {
   int naoConfirmados = 0;         // of the commands written and not confirmed, and the unwritten
   int naoEscritos = 0;            // commands whose write could not be made at all
   bool achouBanco = false;        // a partial load found its bank's line
+  int previstos = 0;              // the commands the run was to send (Andamento::Inicio)
   std::string mensagem;  // UTF-8: the end message, the failure's text or the interruption's
   int status = Concluida;
   std::exception_ptr falha;  // the failure that ended the run, for the front end to report
@@ -71,9 +73,12 @@ struct Resultado {
 
 // Runs one load. `parada`, when given, stops the run between two commands once it holds a
 // signal's number (never inside a command): the file is closed and no end message is shown.
-// Failures of the file (missing, unreadable, longer than 32,767 bytes) end the run and come
-// back in Resultado::falha; nothing is thrown. Returns after the end message was shown.
+// `semResposta`, when above 0, stops the run with status Falha once that many commands in a
+// row got no answer at all (the printer stayed silent through every read); 0 never stops, as
+// the window wants. Failures of the file (missing, unreadable, longer than 32,767 bytes) end
+// the run and come back in Resultado::falha; nothing is thrown. Returns after the end message
+// was shown.
 Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
-                       const std::atomic<int> *parada = nullptr);
+                       const std::atomic<int> *parada = nullptr, int semResposta = 0);
 
 }  // namespace carga

@@ -45,11 +45,12 @@ std::filesystem::path CaminhoRegistro();
 // when missing. Throws std::runtime_error naming the file and the cause.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
-// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada) and, when the run got
-// as far as reading the file, appends its line to the log, whatever the outcome; a log that
-// cannot be written is reported once per process on standard error and changes nothing else.
-// Gives the run's summary; a failure of the run is in resultado.falha, not thrown.
+// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta) and,
+// when the run got as far as reading the file, appends its line to the log, whatever the
+// outcome; a log that cannot be written is reported once per process on standard error and
+// changes nothing else. Gives the run's summary; a failure of the run is in resultado.falha,
+// not thrown. The window passes no semResposta: it never stops for a silent printer.
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada = nullptr);
+                       const std::atomic<int> *parada = nullptr, int semResposta = 0);
 
 }  // namespace registro
