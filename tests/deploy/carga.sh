@@ -124,6 +124,14 @@ for modo in carga check; do
   [ -z "$(gravado loja1)$(gravado loja2)" ] || falha "a blocked file reached a printer ($modo)"
 done
 
+# --- findings that do not block are shown, and the play goes on
+printf '001 COM\tTAB\r\n002 SEGUNDO\r\n' >"$tmp/TAB.TXT"
+roda informa -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/TAB.TXT" --check
+[ "$status" -eq 0 ] || falha "a finding that does not block stopped the play ($status)"
+tem '"linha 1: tabulação dentro da linha'
+nao_tem '(impede a carga)'
+tem '"loja1: enviaria: carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s"'
+
 # --- the load: loja1 loads, loja2's printer refuses, loja3 has no program; one summary
 roda carga -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT"
 [ "$status" -eq 2 ] || falha "ansible-playbook ended with $status, expected 2 (a shop failed)"
@@ -189,6 +197,8 @@ gravado loja1 >"$tmp/antes_forca.txt"
 roda forca -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" -e leiaute_forca=true
 tem '(impede a carga)' "the findings should still be shown with leiaute_forca"
 tem '"loja1: status 0: Alteração Concluída !!!"'
+# Each bank once among those not confirmed, though the file names 001 twice.
+tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002"'
 [ "$(gravado loja1)" = "$(cat "$tmp/antes_forca.txt")"$'\n*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|001 OUTRO' ] ||
   falha "loja1's printer should hold the forced file too: $(gravado loja1)"
 
