@@ -48,25 +48,90 @@ CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &perm
 
 const char *const kRodape =
     "Exatamente uma de --total, --parcial e --verifica. Uma carga precisa de --porta e\n"
-    "--velocidade.\n"
+    "--velocidade; --forca e --sem-resposta valem só para uma carga. Antes de enviar, a carga\n"
+    "verifica o LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o\n"
+    "que o ECF recebe: linhas em branco, códigos de banco repetidos, linhas mais curtas que um\n"
+    "código, LF dentro de uma linha, uma linha longa demais para um comando.\n"
+    "\n"
+    "Sem argumentos, o programa abre a janela \"Alteração dos Leiautes de Cheque\" (uma\n"
+    "versão construída sem a janela diz isso e sai com o estado 2).\n"
     "\n"
     "Estado de saída:\n"
-    "  0    todos os comandos confirmados (\"Alteração Concluída !!!\"); --verifica: nada a dizer\n"
-    "  1    falha: LEIAUTE.TXT ausente, ilegível ou acima de 32767 bytes, biblioteca ausente,\n"
-    "       porta recusada (\"Erro Ao Abrir a Porta\"), ou uma falha no meio da carga (por\n"
-    "       exemplo o arquivo cresceu além do limite), depois de alguns comandos enviados;\n"
-    "       um comando que não pôde ser escrito (linha longa demais, biblioteca sem\n"
-    "       ECFWriteSerial); o resultado que não pôde ser escrito na saída padrão\n"
+    "  0    todos os comandos confirmados (\"Alteração Concluída !!!\");\n"
+    "       --verifica: nada a apontar\n"
+    "  1    falha: LEIAUTE.TXT ausente, ilegível ou acima de 32767 bytes; biblioteca ausente;\n"
+    "       porta recusada (\"Erro Ao Abrir a Porta\"); o ECF não responde (N comandos seguidos\n"
+    "       sem resposta); um comando que não pôde ser escrito; o resultado que não pôde ser\n"
+    "       escrito na saída padrão\n"
     "  2    erro de uso\n"
     "  3    alguns comandos não confirmados; --verifica: há achados\n"
     "  4    carga parcial sem linha do banco (\"Banco não encontrado no LEIAUTE.TXT!!!\")\n"
-    "  129  interrompida por SIGHUP (a sessão caiu), 130 por SIGINT (Ctrl+C), 143 por\n"
-    "       SIGTERM, depois do comando em curso\n"
+    "  5    carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe;\n"
+    "       nada foi enviado (--forca envia assim mesmo)\n"
+    "  129, 130, 143\n"
+    "       interrompida por SIGHUP, SIGINT (Ctrl+C) ou SIGTERM, depois do comando em curso\n"
+    "\n"
+    "Ambiente:\n"
+    "  QUORVEL_COM1..QUORVEL_COM5\n"
+    "       no Linux, o dispositivo de cada porta (sem elas, /dev/ttyS0../dev/ttyS4; no\n"
+    "       Windows as portas são COM1..COM5)\n"
+    "  QUORVEL_DEBUG=1\n"
+    "       a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, erro\n"
+    "       do sistema), cada quadro e cada resposta\n"
     "\n"
     "Cada carga que chegou a ler o arquivo acrescenta uma linha JSON a\n"
     "$XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (~/.local/state/leiaute-cheque/).\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
+
+// The edit distance of two names, a swap of two neighbours counting as one edit.
+size_t Distancia(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+std::string Minusculas(std::string texto) {
+  for (char &c : texto)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return texto;
+}
+
+// The option that `digitada` most likely meant: the one nearest by edits, case aside, within
+// one edit for a name of up to four letters and two for a longer one (a name of one or two
+// letters only by its case). "" when none is that near, or two are equally near.
+std::string Sugestao(const CLI::App &app, const std::string &digitada) {
+  const std::string nome = Minusculas(digitada.substr(0, digitada.find('=')));
+  const size_t letras = nome.size() - std::min(nome.find_first_not_of('-'), nome.size());
+  const size_t limite = letras <= 2 ? 0 : letras <= 4 ? 1 : 2;
+  std::string melhor;
+  size_t menor = limite + 1;
+  bool empate = false;
+  for (const CLI::Option *opcao : app.get_options()) {
+    std::vector<std::string> nomes;
+    for (const auto &l : opcao->get_lnames()) nomes.push_back("--" + l);
+    for (const auto &c : opcao->get_snames()) nomes.push_back("-" + c);
+    for (const auto &candidato : nomes) {
+      const size_t d = Distancia(nome, Minusculas(candidato));
+      if (d < menor) {
+        menor = d;
+        melhor = candidato;
+        empate = false;
+      } else if (d == menor && candidato != melhor) {
+        empate = true;
+      }
+    }
+  }
+  return empate ? std::string() : melhor;
+}
 
 // The program's options, each parsed into its typed place in `o`. A new option is one more
 // line here and, when it brings a rule of its own, one more check in Confere.
@@ -111,8 +176,7 @@ struct Definicao {
         app.add_flag("--forca", o.forca,
                      "Envia mesmo o LEIAUTE.TXT que a verificação recusaria (estado 5)"),
         app.add_option("--sem-resposta", o.semResposta,
-                       "Para a carga depois de N comandos seguidos sem resposta do ECF "
-                       "(padrão 3; 0: nunca para)")
+                       "Para a carga após N comandos seguidos sem resposta (padrão 3; 0: nunca)")
             ->type_name("N")
             ->check(NumeroEntre(0, INT16_MAX, "um número de 0 a 32767; 0: nunca para")),
     };
@@ -122,9 +186,12 @@ struct Definicao {
 
   // The rules between options, once CLI11 has parsed and validated each one.
   void Confere(const Opcoes &o) const {
-    for (const auto &resto : app.remaining())
-      throw ErroUso{(resto.rfind('-', 0) == 0 ? "opção desconhecida: " : "argumento inesperado: ") +
-                    resto};
+    for (const auto &resto : app.remaining()) {
+      if (resto.rfind('-', 0) != 0) throw ErroUso{"argumento inesperado: " + resto};
+      const std::string sugestao = Sugestao(app, resto);
+      throw ErroUso{"opção desconhecida: " + resto +
+                    (sugestao.empty() ? "" : "; você quis dizer " + sugestao + "?")};
+    }
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
       throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};

@@ -69,7 +69,11 @@ std::string LinhaDeProgresso(const std::string &caption, int atual, int total, i
   if (Colunas(inteira) <= cabem) return inteira;
   const std::string reticencias = "…";
   const int paraCaption = cabem - Colunas(contagem) - 2 - Colunas(reticencias);
-  if (paraCaption >= 1) return Corta(caption, paraCaption) + reticencias + "  " + contagem;
+  if (paraCaption >= 1) {
+    std::string cortada = Corta(caption, paraCaption);
+    cortada.erase(cortada.find_last_not_of(' ') + 1);  // "Alteração…", not "Alteração …"
+    return cortada + reticencias + "  " + contagem;
+  }
   return Corta(inteira, cabem < 0 ? 0 : cabem);
 }
 

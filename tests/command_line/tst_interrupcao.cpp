@@ -36,9 +36,9 @@ void PrintTo(const Caso &c, std::ostream *os) {
 // in front of the stand-in recording the calls.
 class CargaLenta {
  public:
-  // Each answer takes 400 ms, longer than one read's wait: every command spans reads, so a
-  // signal lands while the library waits in poll.
-  CargaLenta() : sim_({"--delay", "400"}) {
+  // Each answer takes 400 ms by default, longer than one read's wait: every command spans
+  // reads, so a signal lands while the library waits in poll.
+  explicit CargaLenta(int atrasoMs = 400) : sim_({"--delay", std::to_string(atrasoMs)}) {
     std::string leiaute;
     for (const auto &l : kLayouts) leiaute += l + "\r\n";
     pasta_.Escreve("LEIAUTE.TXT", leiaute);
@@ -142,6 +142,32 @@ INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
                                return std::string("SIGHUP");
                            }
                          });
+
+// The notice comes at once, while the command in flight still waits for its answer: each
+// answer takes 2 s here, and the notice is on standard error long before the end message.
+TEST(Aviso, ImediatoComOComandoEmCurso) {
+  CargaLenta carga(2000);
+  auto processo = carga.Inicia();
+  Processo &p = *processo;
+  ASSERT_TRUE(CargaLenta::EsperaPrimeiro(p));
+  p.Sinal(SIGINT);
+  std::string visto;
+  ASSERT_TRUE(p.EsperaErros(
+      [&visto](const std::string &e) {
+        visto = e;
+        return e.find("pedido de parada recebido") != std::string::npos;
+      },
+      std::chrono::milliseconds(1500)))
+      << visto;
+  EXPECT_EQ(visto.find("Carga interrompida"), std::string::npos) << "the notice came at the end";
+  const Saida s = p.Termina();
+  EXPECT_EQ(s.status, 130) << s.erros;
+  // Said once, then the end message.
+  const std::string aviso =
+      "leiaute-cheque: pedido de parada recebido: a carga para depois do comando em curso\n";
+  EXPECT_EQ(s.erros.find(aviso), s.erros.rfind(aviso));
+  EXPECT_LT(s.erros.find(aviso), s.erros.find("Carga interrompida pelo operador"));
+}
 
 // A reader that goes away in the middle of a load (`| head -c1`): the load goes on to its end,
 // every layout reaches the printer, and the log has its line. With only the progress lost the

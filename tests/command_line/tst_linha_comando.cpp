@@ -173,9 +173,33 @@ INSTANTIATE_TEST_SUITE_P(Tabela, Casos, ::testing::ValuesIn(kCasos),
 TEST_F(LinhaComando, AjudaEVersao) {
   const Saida ajuda = Roda({"--help"});
   EXPECT_EQ(ajuda.status, 0);
-  for (const char *parte : {"--total", "--parcial BANCO", "--verifica", "--porta N",
-                            "--velocidade V", "-C,--pasta PASTA", "--json", "130"})
+  for (const char *parte :
+       {"--total", "--parcial BANCO", "--verifica", "--porta N", "--velocidade V",
+        "-C,--pasta PASTA", "--json", "--forca", "--sem-resposta N", "QUORVEL_COM1..QUORVEL_COM5",
+        "QUORVEL_DEBUG", "Sem argumentos, o programa abre a janela"})
     EXPECT_NE(ajuda.saida.find(parte), std::string::npos) << parte;
+  // The statuses in the words that the manuals and the README use too.
+  for (const char *estado : {
+           "  0    todos os comandos confirmados (\"Alteração Concluída !!!\");\n"
+           "       --verifica: nada a apontar\n",
+           "  1    falha: LEIAUTE.TXT ausente, ilegível ou acima de 32767 bytes; biblioteca "
+           "ausente;\n"
+           "       porta recusada (\"Erro Ao Abrir a Porta\"); o ECF não responde (N comandos "
+           "seguidos\n"
+           "       sem resposta); um comando que não pôde ser escrito; o resultado que não pôde "
+           "ser\n"
+           "       escrito na saída padrão\n",
+           "  2    erro de uso\n",
+           "  3    alguns comandos não confirmados; --verifica: há achados\n",
+           "  4    carga parcial sem linha do banco (\"Banco não encontrado no LEIAUTE.TXT!!!\")\n",
+           "  5    carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF "
+           "recebe;\n"
+           "       nada foi enviado (--forca envia assim mesmo)\n",
+           "  129, 130, 143\n"
+           "       interrompida por SIGHUP, SIGINT (Ctrl+C) ou SIGTERM, depois do comando em "
+           "curso\n",
+       })
+    EXPECT_NE(ajuda.saida.find(estado), std::string::npos) << estado;
   const Saida versao = Roda({"--version"});
   EXPECT_EQ(versao.status, 0);
   EXPECT_EQ(versao.saida, std::string("leiaute-cheque ") + LEIAUTE_VERSAO + "\n");
@@ -487,6 +511,171 @@ TEST_F(LinhaComando, VerificaEmJson) {
   ASSERT_EQ(j["achados"].size(), 2u);
   EXPECT_EQ(j["achados"][0]["linha"], 3);  // 001 again
   EXPECT_EQ(j["achados"][1]["linha"], 4);  // blank
+  EXPECT_EQ(j["achados"][0]["bloqueia"], true);
+  EXPECT_EQ(j["achados"][1]["bloqueia"], true);
+}
+
+// ---- the check before sending ----
+
+struct CasoRecusa {
+  const char *nome;
+  std::string conteudo;
+  std::vector<bool> bloqueia;  // each finding of --verifica --json, in order
+  int status;                  // of a load
+  int statusComForca;          // of a load with --forca
+};
+
+void PrintTo(const CasoRecusa &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+std::string ComRepetido(std::string arquivo) {
+  return arquivo + "100 DE NOVO\r\n";
+}
+
+// What changes what the printer receives refuses the load (5) and --forca sends it; what only
+// informs sends. A file above 32,767 bytes stays the run's failure (1), whatever else it holds.
+const CasoRecusa kRecusas[] = {
+    {"limpo", "001 A\r\n002 B\r\n", {}, 0, 0},
+    {"linha_em_branco", "001 A\r\n\r\n002 B\r\n", {true}, 5, 0},
+    {"banco_repetido", "001 A\r\n001 B\r\n", {true}, 5, 0},
+    {"linha_curta", "01\r\n001 A\r\n", {true}, 5, 0},
+    {"so_lf", "001 A\n002 B\n", {true}, 5, 0},
+    {"lf_dentro_da_linha", "001 A\r\n002 B\nC\r\n", {true}, 5, 0},
+    // Forced, the line that does not fit a command is not written: the run's status 1.
+    {"longa_demais", "002" + Repete('x', 32761), {true}, 5, 1},
+    {"tabulacao", "001 A\tB\r\n", {false}, 0, 0},
+    {"vazio", "", {false}, 0, 0},
+    {"acima_do_limite", AcimaDoLimite(), {false}, 1, 1},
+    {"acima_do_limite_e_repetido", ComRepetido(AcimaDoLimite()), {false, true}, 1, 1},
+};
+
+class Recusas : public LinhaComando, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(Recusas, RecusaOuEnvia) {
+  const CasoRecusa &c = GetParam();
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", c.conteudo);
+  const auto verifica = nlohmann::json::parse(Roda({"--verifica", "--json"}).saida);
+  std::vector<bool> bloqueia;
+  for (const auto &a : verifica["achados"]) bloqueia.push_back(a["bloqueia"].get<bool>());
+  EXPECT_EQ(bloqueia, c.bloqueia) << verifica.dump();
+
+  const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600"});
+  EXPECT_EQ(s.status, c.status) << s.erros;
+  if (c.status == 5) {
+    EXPECT_TRUE(Chamadas().empty()) << "the library is not even loaded";
+    EXPECT_EQ(s.saida, "");
+    EXPECT_NE(s.erros.find("Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que "
+                           "o ECF recebe"),
+              std::string::npos)
+        << s.erros;
+    EXPECT_NE(s.erros.find("--forca para enviar assim mesmo"), std::string::npos) << s.erros;
+    // Each finding that refused the file is named with its line.
+    for (const auto &a : verifica["achados"]) {
+      if (a["bloqueia"].get<bool>()) {
+        EXPECT_NE(s.erros.find(a["texto"].get<std::string>()), std::string::npos) << s.erros;
+      }
+    }
+    ASSERT_FALSE(Registro().empty()) << "a refused load is logged";
+    const auto log = nlohmann::json::parse(Registro().back());
+    EXPECT_EQ(log["status"], 5);
+    EXPECT_EQ(log["enviados"], 0);
+    EXPECT_EQ(log["origem"], "linha de comando");
+  }
+  if (c.status != 0) {
+    EXPECT_TRUE(Quadros().empty()) << "nothing reached the printer";
+  }
+
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+  const Saida forcada = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"});
+  EXPECT_EQ(forcada.status, c.statusComForca) << forcada.erros;
+  if (c.status == 5 && c.statusComForca == 0) {
+    EXPECT_FALSE(Quadros().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Recusas, ::testing::ValuesIn(kRecusas),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// A partial load checks the whole file too: the same file gives the same answer whichever
+// bank is asked for.
+TEST_F(LinhaComando, CargaParcialTambemVerifica) {
+  const Saida s = Roda({"--parcial", "002", "--porta", "1", "--velocidade", "9600", "--json"});
+  EXPECT_EQ(s.status, 5) << s.erros;
+  const auto j = nlohmann::json::parse(s.saida);
+  EXPECT_EQ(j["status"], 5);
+  EXPECT_EQ(j["tipo"], "Parcial");
+  EXPECT_EQ(j["achados"].size(), 2u);
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+// ---- usage ----
+
+// An option too far from every other gets no guess.
+TEST_F(LinhaComando, SemSugestaoQuandoNadaSeParece) {
+  for (const char *opcao : {"--rapido", "-x", "--pt"}) {
+    const Saida s = Roda({"--total", opcao});
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.erros, std::string("leiaute-cheque: opção desconhecida: ") + opcao +
+                           "\nVeja leiaute-cheque --help\n");
+  }
+}
+
+// ---- the user's language ----
+
+// A locale of Brazilian Portuguese built for the test alone (localedef into its folder), so
+// that the test needs none installed.
+class Idioma : public LinhaComando {
+ protected:
+  static void SetUpTestSuite() {
+    pasta_locales_ = std::make_unique<PastaTemporaria>();
+    const Saida s = Executa("/usr/bin/localedef",
+                            {"-i", "pt_BR", "-f", "UTF-8", *pasta_locales_ / "pt_BR.UTF-8"},
+                            {{"PATH", "/usr/bin:/bin"}}, pasta_locales_->Caminho().string());
+    ASSERT_EQ(s.status, 0) << s.erros;
+  }
+  static void TearDownTestSuite() { pasta_locales_.reset(); }
+
+  Saida RodaEm(const std::string &lang, const std::vector<std::string> &args) const {
+    return Roda(args, {{"LOCPATH", pasta_locales_->Caminho().string()}, {"LC_ALL", lang}});
+  }
+
+  static std::unique_ptr<PastaTemporaria> pasta_locales_;
+};
+std::unique_ptr<PastaTemporaria> Idioma::pasta_locales_;
+
+// The system's own error text follows the locale; the program's own words do not change.
+TEST_F(Idioma, TextoDoSistemaNoIdiomaDoUsuario) {
+  const std::vector<std::string> args = {"-C", pasta_ / "nenhuma", "--total", "--porta",
+                                         "1",  "--velocidade",     "9600"};
+  const Saida pt = RodaEm("pt_BR.UTF-8", args);
+  EXPECT_EQ(pt.status, 1);
+  EXPECT_NE(pt.erros.find("não foi possível entrar na pasta"), std::string::npos) << pt.erros;
+  EXPECT_NE(pt.erros.find("Arquivo ou diretório inexistente"), std::string::npos) << pt.erros;
+  const Saida c = RodaEm("C", args);
+  EXPECT_NE(c.erros.find("No such file or directory"), std::string::npos) << c.erros;
+}
+
+// Under a locale that writes 1.234,5 the numbers of --json, the messages and the progress stay
+// as they are in C: the output is the same byte for byte.
+TEST_F(Idioma, NumerosNaoMudamComOLocale) {
+  std::string grande;
+  for (int i = 0; i < 1000; ++i) grande += std::to_string(1000 + i).substr(1) + " L\r\n";
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", grande);  // 1000 distinct codes, 7000 bytes
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--total", "--porta", "5", "--velocidade", "115200", "--json"},
+        std::vector<std::string>{"--total", "--porta", "5", "--velocidade", "115200"},
+        std::vector<std::string>{"--verifica", "--json"}}) {
+    const Saida pt = RodaEm("pt_BR.UTF-8", args);
+    const Saida c = RodaEm("C", args);
+    EXPECT_EQ(pt.status, c.status);
+    EXPECT_EQ(pt.saida, c.saida);
+    EXPECT_EQ(pt.erros, c.erros);
+  }
+  const auto j = nlohmann::json::parse(
+      RodaEm("pt_BR.UTF-8", {"--total", "--porta", "5", "--velocidade", "115200", "--json"}).saida);
+  EXPECT_EQ(j["velocidade"], 115200);
+  EXPECT_EQ(j["enviados"], 1000);
 }
 
 }  // namespace

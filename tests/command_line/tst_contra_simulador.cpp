@@ -1,0 +1,75 @@
+// The command line against the stand-in library and the simulated printer, whose record holds
+// every frame it accepted: nothing reaches it when the check refuses the file, everything when
+// --forca sends it, and a silent printer stops the load after --sem-resposta commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "tests/command_line/ambiente.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/processo.h"
+#include "tests/support/simulador.h"
+
+namespace {
+
+// Bank 001 twice and a blank line: a load refuses it.
+const std::string kLeiaute = "001 PRIMEIRO\r\n002 SEGUNDO\r\n001 DE NOVO\r\n\r\n003 TERCEIRO\r\n";
+const std::vector<std::string> kQuadros = {"*38|001 PRIMEIRO", "*38|002 SEGUNDO", "*38|001 DE NOVO",
+                                           "*38|", "*38|003 TERCEIRO"};
+
+class ContraOSimulador : public ::testing::Test {
+ protected:
+  void SetUp() override { pasta_.Escreve("LEIAUTE.TXT", kLeiaute); }
+
+  // The stand-in from the program's own folder (nothing on LD_LIBRARY_PATH), Com 1 the pty.
+  Saida Roda(const Simulador &sim, std::vector<std::string> extra) const {
+    auto ambiente = AmbienteDoTecnico(pasta_);
+    ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
+    ambiente["QUORVEL_COM1"] = sim.Dispositivo();
+    std::vector<std::string> args = {"--total", "--porta", "1", "--velocidade", "9600"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Executa(LEIAUTE_CHEQUE, args, ambiente, pasta_.Caminho().string());
+  }
+
+  PastaTemporaria pasta_;
+};
+
+TEST_F(ContraOSimulador, RecusadaNadaChegaAoEcf) {
+  Simulador sim;
+  const Saida s = Roda(sim, {"--json"});
+  EXPECT_EQ(s.status, 5) << s.erros;
+  EXPECT_EQ(nlohmann::json::parse(s.saida)["enviados"], 0);
+  EXPECT_TRUE(sim.Linhas().empty());
+  EXPECT_EQ(sim.Registro(), "");
+}
+
+TEST_F(ContraOSimulador, ComForcaTudoChega) {
+  Simulador sim;
+  const Saida s = Roda(sim, {"--forca"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(s.saida, "Alteração Concluída !!!\n");
+  EXPECT_EQ(sim.Linhas(), kQuadros);
+}
+
+// A printer gone mute still takes the frames: the two it got are in its record, the rest never
+// went out, and the log says what was sent.
+TEST_F(ContraOSimulador, ImpressoraMudaParaDepoisDeN) {
+  Simulador sim({"--fault", "silent"});
+  const Saida s = Roda(sim, {"--forca", "--sem-resposta", "2", "--json"});
+  EXPECT_EQ(s.status, 1) << s.erros;
+  const std::string mensagem =
+      "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e velocidade)";
+  EXPECT_NE(s.erros.find(mensagem), std::string::npos) << s.erros;
+  const auto j = nlohmann::json::parse(s.saida);
+  EXPECT_EQ(j["enviados"], 2);
+  EXPECT_EQ(j["nao_confirmados"], 2);
+  EXPECT_EQ(j["mensagem"], mensagem);
+  EXPECT_EQ(sim.Linhas(), std::vector<std::string>(kQuadros.begin(), kQuadros.begin() + 2));
+  const auto log = nlohmann::json::parse(pasta_.Le("estado/leiaute-cheque/cargas.jsonl"));
+  EXPECT_EQ(log["status"], 1);
+  EXPECT_EQ(log["mensagem"], mensagem);
+  EXPECT_EQ(log["enviados"], 2);
+}
+
+}  // namespace
