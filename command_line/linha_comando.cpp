@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/historico.h"
 #include "command_line/status_saida.h"
 #include "command_line/verifica.h"
 #include "command_line/visivel.h"
@@ -94,26 +95,10 @@ std::vector<Achado> Bloqueios() {
   return achados;
 }
 
-// When the program was asked for something, ISO 8601 in UTC, as the load log writes it.
-std::string AgoraUtc() {
-  using namespace std::chrono;
-  const auto agora = floor<seconds>(system_clock::now());
-  const auto dia = floor<days>(agora);
-  const year_month_day data{dia};
-  const hh_mm_ss hora{agora - dia};
-  char texto[32];
-  static_cast<void>(std::snprintf(
-      texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(data.year()),
-      static_cast<unsigned>(data.month()), static_cast<unsigned>(data.day()),
-      static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
-      static_cast<int>(hora.seconds().count())));
-  return texto;
-}
-
 // A load refused before the port was opened: the findings and the reason on standard error,
 // the summary on standard output with --json, and a line in the load log. Nothing was sent.
 int Recusa(const registro::Pedido &pedido, const std::vector<Achado> &achados, bool json) {
-  registro::Resumo resumo{pedido, AgoraUtc(), {}};
+  registro::Resumo resumo{pedido, registro::Agora(), {}};
   carga::Resultado &r = resumo.resultado;
   r.leuArquivo = true;
   r.status = Status::Recusada;
@@ -145,7 +130,7 @@ int ExecutaCarga(const Opcoes &o) {
   if (!o.forca)
     if (const auto achados = Bloqueios(); !achados.empty()) return Recusa(pedido, achados, o.json);
 
-  registro::Resumo resumo{pedido, {}, {}};
+  registro::Resumo resumo{pedido, registro::Agora(), {}};
   carga::Resultado &r = resumo.resultado;
   const bool terminal = sistema::SaidaDeErroETerminal();
   // Said at once, by the handler, while the command in flight may still take seconds. On a
@@ -164,12 +149,11 @@ int ExecutaCarga(const Opcoes &o) {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
     if (retorno != 0) {
       r.status = Status::Falha;
-      r.mensagem = "Erro Ao Abrir a Porta: Com " + std::to_string(pedido.porta) + " a " +
-                   std::to_string(pedido.velocidade) + " bit/s (ECFOpenSerial devolveu " +
-                   std::to_string(retorno) + ")";
+      // The device, the system's reason and what to do, when the library tells them.
+      r.mensagem = ecf::MensagemFalhaAbertura(pedido.porta, pedido.velocidade, retorno);
     } else {
       aberta = true;
-      // A signal stops the run between two commands; the outcome says so.
+      // A signal stops the run between two commands; the outcome says so. The run logs itself.
       resumo = registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando,
                                          &sinalRecebido, o.semResposta);
     }
@@ -179,6 +163,11 @@ int ExecutaCarga(const Opcoes &o) {
   }
   redimensiona.reset();
   vista.TerminaLinha();
+  // An open that failed, or a library that could not be loaded, is logged too; no file was read.
+  if (!aberta) {
+    resumo.sha256 = "";
+    registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+  }
 
   // Closed whatever happened; a close that fails does not change what the load did.
   try {
@@ -214,6 +203,10 @@ int ExecutaLinhaComando(int argc, char **argv) {
     }
   }
   try {
+    if (o.historico)
+      return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
+                                       static_cast<size_t>(*o.historico), o.json, std::cout,
+                                       std::cerr));
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';

@@ -46,9 +46,13 @@ CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &perm
           ""};
 }
 
+// How many loads --historico shows when it is given no number.
+constexpr int kHistoricoPadrao = 20;
+
 const char *const kRodape =
-    "Exatamente uma de --total, --parcial e --verifica. Uma carga precisa de --porta e\n"
-    "--velocidade; --forca e --sem-resposta valem só para uma carga. Antes de enviar, a carga\n"
+    "Exatamente uma de --total, --parcial, --verifica e --historico. Uma carga precisa de\n"
+    "--porta e --velocidade; --forca e --sem-resposta valem só para uma carga. Antes de enviar, a "
+    "carga\n"
     "verifica o LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o\n"
     "que o ECF recebe: linhas em branco, códigos de banco repetidos, linhas mais curtas que um\n"
     "código, LF dentro de uma linha, uma linha longa demais para um comando.\n"
@@ -79,8 +83,9 @@ const char *const kRodape =
     "       a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, erro\n"
     "       do sistema), cada quadro e cada resposta\n"
     "\n"
-    "Cada carga que chegou a ler o arquivo acrescenta uma linha JSON a\n"
-    "$XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (~/.local/state/leiaute-cheque/).\n"
+    "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
+    "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
+    "(~/.local/state/leiaute-cheque/); --historico mostra as últimas.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
 
@@ -140,6 +145,7 @@ struct Definicao {
                "leiaute-cheque"};
   // What to do: exactly one of them.
   std::vector<const CLI::Option *> tipos;
+  CLI::Option *historico = nullptr;
   // What only a load takes.
   std::vector<const CLI::Option *> daCarga;
   CLI::Option *pasta = nullptr;
@@ -162,6 +168,12 @@ struct Definicao {
             ->type_name("BANCO"),
         app.add_flag("--verifica", o.verifica,
                      "Verifica o LEIAUTE.TXT sem abrir porta nem carregar a biblioteca"),
+        historico = app.add_option("--historico", o.historico,
+                                   "Mostra as últimas N cargas do registro (20 sem N), das mais "
+                                   "antigas às mais novas; com --json, as linhas JSON do registro")
+                        ->expected(0, 1)
+                        ->type_name("[N]")
+                        ->check(NumeroEntre(1, 9999999, "um número de 1 a 9999999")),
     };
     app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")
         ->type_name("N")
@@ -193,16 +205,18 @@ struct Definicao {
                     (sugestao.empty() ? "" : "; você quis dizer " + sugestao + "?")};
     }
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
-      throw ErroUso{"use exatamente uma de --total, --parcial e --verifica"};
+      throw ErroUso{"use exatamente uma de --total, --parcial, --verifica e --historico"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
     if (Dada(pasta) && o.pasta.empty())
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
     if (o.verifica && (o.porta || o.velocidade))
       throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
+    if (Dada(historico) && (o.porta || o.velocidade))
+      throw ErroUso{"--historico só lê o registro: tire --porta e --velocidade"};
     for (const CLI::Option *opcao : daCarga)
-      if (o.verifica && Dada(opcao))
+      if ((o.verifica || Dada(historico)) && Dada(opcao))
         throw ErroUso{opcao->get_name() + " vale só para uma carga (--total ou --parcial)"};
-    if (!o.verifica) {
+    if (!o.verifica && !Dada(historico)) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
     }
@@ -227,6 +241,7 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
                       " (um banco que começa com \"-\" é dado como --parcial=" + argv[i + 1] + ")"};
     d.app.parse(argc, argv);
     d.Confere(o);
+    if (Definicao::Dada(d.historico) && !o.historico) o.historico = kHistoricoPadrao;
   } catch (const CLI::CallForHelp &) {
     std::cout << d.app.help();
     return Status::Concluida;

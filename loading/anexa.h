@@ -1,7 +1,10 @@
-// Where the load log lives and how a line reaches it: one file for each system
-// (anexa_posix.cpp, anexa_win.cpp).
+// Where the load log lives, how a line reaches it, and what the system tells of the moment and
+// the machine for each line: one file for each system (anexa_posix.cpp, anexa_win.cpp).
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -12,5 +15,21 @@ namespace registro {
 // and never where another program's line is being written. Only a regular file is written;
 // nothing here blocks. Throws std::runtime_error naming the file and the cause.
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha);
+
+// `instante` in local time with its offset from UTC: "2026-12-13T18:02:11-03:00".
+std::string HoraLocal(std::time_t instante);
+
+// The machine's host name, UTF-8; "" when the system gives none.
+std::string NomeMaquina();
+
+// The bytes of the regular file at `caminho` when it holds at most `limite` of them; false
+// when it is missing, unreadable, not a regular file (nothing here blocks on a FIFO) or
+// longer.
+bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std::string &bytes);
+
+// Opens the regular file at `caminho` for reading in binary, never waiting (a FIFO in its
+// place is refused at once); nullptr when there is no such file. Throws std::runtime_error
+// naming the file and the cause when it is there but cannot be read.
+std::FILE *AbreParaLer(const std::filesystem::path &caminho);
 
 }  // namespace registro

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -86,6 +88,66 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
   if (n < 0) FalhaArquivo(caminho, erro);
   if (static_cast<size_t>(n) != linha.size())
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
+}
+
+std::string HoraLocal(std::time_t instante) {
+  tm local{};
+  if (localtime_r(&instante, &local) == nullptr) return "";
+  const long desvio = local.tm_gmtoff / 60;  // minutes east of UTC
+  const int absoluto = static_cast<int>(desvio < 0 ? -desvio : desvio) % (100 * 60);
+  char texto[64];
+  static_cast<void>(std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec, desvio < 0 ? '-' : '+',
+                                  absoluto / 60, absoluto % 60));
+  return texto;
+}
+
+std::string NomeMaquina() {
+  char nome[HOST_NAME_MAX + 1] = {};
+  if (gethostname(nome, sizeof nome - 1) != 0) return "";
+  return nome;
+}
+
+bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std::string &bytes) {
+  // O_NONBLOCK: a FIFO in the file's place is refused below, never waited on.
+  const int fd = open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool certo = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bytes.clear();
+  // Read to the end rather than trusting the size: the file may grow meanwhile.
+  char bloco[8192];
+  while (certo) {
+    const ssize_t n = read(fd, bloco, sizeof bloco);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      certo = n == 0;
+      break;
+    }
+    bytes.append(bloco, static_cast<size_t>(n));
+    certo = bytes.size() <= limite;
+  }
+  close(fd);
+  return certo;
+}
+
+std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
+  const int fd = open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return nullptr;
+  if (fd < 0) FalhaArquivo(caminho, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    FalhaArquivo(caminho, "não é um arquivo comum");
+  }
+  std::FILE *f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int erro = errno;
+    close(fd);
+    FalhaArquivo(caminho, erro);
+  }
+  return f;
 }
 
 }  // namespace registro

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -69,6 +70,61 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
   if (ok == 0) FalhaSistema(caminho, erro);
   if (escritos != linha.size())
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
+}
+
+std::string HoraLocal(std::time_t instante) {
+  tm local{};
+  if (localtime_s(&local, &instante) != 0) return "";
+  // The local fields read as UTC, less the instant: the offset, summer time included.
+  tm copia = local;
+  const long desvio = static_cast<long>(_mkgmtime(&copia) - instante) / 60;
+  const int absoluto = static_cast<int>(desvio < 0 ? -desvio : desvio) % (100 * 60);
+  char texto[64];
+  static_cast<void>(std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec, desvio < 0 ? '-' : '+',
+                                  absoluto / 60, absoluto % 60));
+  return texto;
+}
+
+std::string NomeMaquina() {
+  wchar_t nome[256] = {};
+  DWORD n = sizeof nome / sizeof nome[0];
+  if (GetComputerNameExW(ComputerNameDnsHostname, nome, &n) == 0) return "";
+  const int tamanho =
+      WideCharToMultiByte(CP_UTF8, 0, nome, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  std::string r(static_cast<size_t>(tamanho > 0 ? tamanho : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, nome, static_cast<int>(n), r.data(), tamanho, nullptr, nullptr);
+  return r;
+}
+
+bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std::string &bytes) {
+  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool certo = GetFileType(h) == FILE_TYPE_DISK;
+  bytes.clear();
+  char bloco[8192];
+  while (certo) {
+    DWORD lidos = 0;
+    if (ReadFile(h, bloco, sizeof bloco, &lidos, nullptr) == 0) {
+      certo = false;
+      break;
+    }
+    if (lidos == 0) break;
+    bytes.append(bloco, lidos);
+    certo = bytes.size() <= limite;
+  }
+  CloseHandle(h);
+  return certo;
+}
+
+std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
+  std::FILE *f = _wfopen(caminho.c_str(), L"rb");
+  if (f != nullptr) return f;
+  const DWORD erro = GetLastError();
+  if (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND) return nullptr;
+  FalhaSistema(caminho, erro);
 }
 
 }  // namespace registro

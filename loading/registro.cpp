@@ -1,11 +1,21 @@
 #include "loading/registro.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include "anexa.h"
+#include "loading/leiaute.h"
+#include "loading/sha256.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
@@ -13,30 +23,8 @@ namespace registro {
 
 namespace {
 
-std::string AgoraUtc() {
-  using namespace std::chrono;
-  const auto agora = floor<seconds>(system_clock::now());
-  const auto dia = floor<days>(agora);
-  const year_month_day data{dia};
-  const hh_mm_ss hora{agora - dia};
-  char texto[32];
-  static_cast<void>(std::snprintf(
-      texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(data.year()),
-      static_cast<unsigned>(data.month()), static_cast<unsigned>(data.day()),
-      static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
-      static_cast<int>(hora.seconds().count())));
-  return texto;
-}
-
-void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
-  static bool avisou = false;  // one report per process: the next loads would say the same
-  try {
-    Anexa(resumo, origem);
-  } catch (const std::exception &falha) {
-    if (!avisou) std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
-    avisou = true;
-  }
-}
+// The longest LEIAUTE.TXT that a load reads; a longer one fails before it is read.
+constexpr uintmax_t kMaiorLeiaute = INT16_MAX;
 
 }  // namespace
 
@@ -70,20 +58,122 @@ nlohmann::json ParaJson(const Resumo &resumo) {
   };
 }
 
+std::string Agora() {
+  return HoraLocal(std::time(nullptr));
+}
+
+std::string Sha256Leiaute() {
+  std::string bytes;
+  if (!LeArquivoComum(NomeLeiaute, kMaiorLeiaute, bytes)) return "";
+  return sha256::Hex(bytes);
+}
+
+void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
+  static bool avisou = false;  // one report per process: the next loads would say the same
+  try {
+    Anexa(resumo, origem);
+  } catch (const std::exception &falha) {
+    if (!avisou) std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
+    avisou = true;
+  }
+}
+
 void Anexa(const Resumo &resumo, const std::string &origem) {
   nlohmann::json linha = ParaJson(resumo);
-  linha["inicio"] = resumo.inicio;
+  const std::string agora = Agora();
+  linha["inicio"] = resumo.inicio.empty() ? agora : resumo.inicio;
+  linha["fim"] = resumo.fim.empty() ? agora : resumo.fim;
   linha["origem"] = origem;
+  const auto abertura = ecf::UltimaAbertura();
+  linha["dispositivo"] = abertura ? abertura->dispositivo : "";
+  linha["versao"] = LEIAUTE_VERSAO;
+  linha["maquina"] = NomeMaquina();
+  std::error_code erro;
+  const auto pasta = std::filesystem::current_path(erro).u8string();
+  linha["pasta"] = std::string(pasta.begin(), pasta.end());
+  linha["sha256"] = resumo.sha256 ? *resumo.sha256 : Sha256Leiaute();
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
   AnexaLinha(CaminhoRegistro(),
              linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
+Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n) {
+  Ultimas u;
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(AbreParaLer(caminho), &std::fclose);
+  if (!f) return u;
+  u.existe = true;
+  std::string linha;
+  bool longa = false;  // the line being read passed kMaiorLinha: the rest of it is dropped
+  const auto termina = [&] {
+    const auto inicio = linha.find_first_not_of(" \t\r");
+    // A JSON text that opens with '{' and parses whole is an object.
+    if (!longa && inicio != std::string::npos && linha[inicio] == '{' &&
+        nlohmann::json::accept(linha)) {
+      u.linhas.push_back(std::move(linha));
+      if (u.linhas.size() > n) u.linhas.pop_front();
+    } else {
+      ++u.ruins;
+    }
+    linha.clear();
+    longa = false;
+  };
+  std::vector<char> bloco(size_t{1} << 16);
+  bool algo = false;  // bytes after the last line end
+  for (;;) {
+    const size_t lidos = std::fread(bloco.data(), 1, bloco.size(), f.get());
+    for (size_t i = 0; i < lidos;) {
+      const char *inicio = bloco.data() + i;
+      const auto *fim = static_cast<const char *>(std::memchr(inicio, '\n', lidos - i));
+      const size_t ate = fim != nullptr ? static_cast<size_t>(fim - bloco.data()) : lidos;
+      const size_t pedaco = ate - i;
+      if (!longa && linha.size() + pedaco <= kMaiorLinha) {
+        linha.append(inicio, pedaco);
+      } else {
+        longa = true;
+        linha.clear();
+      }
+      algo = algo || pedaco > 0;
+      i = ate;
+      if (fim != nullptr) {
+        termina();
+        algo = false;
+        ++i;
+      }
+    }
+    if (lidos < bloco.size()) break;
+  }
+  if (std::ferror(f.get()))
+    throw std::runtime_error(caminho.string() + ": " + std::generic_category().message(EIO));
+  if (algo) termina();  // a last line without its end
+  return u;
+}
+
+std::string DataHora(const std::string &inicio) {
+  int a = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
+  char resto[8] = {};
+  if (std::sscanf(inicio.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &a, &m, &d, &h, &mi, &s, resto) < 6)
+    return inicio;
+  const std::string zona = resto;
+  if (zona == "Z") {
+    using namespace std::chrono;
+    const sys_seconds utc =
+        sys_days{year{a} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}} +
+        hours{h} + minutes{mi} + seconds{s};
+    const std::string local = HoraLocal(system_clock::to_time_t(utc));
+    return local.size() >= 19 ? local.substr(0, 10) + " " + local.substr(11, 8) : inicio;
+  }
+  if (inicio.size() < 19) return inicio;
+  return inicio.substr(0, 10) + " " + inicio.substr(11, 8);
+}
+
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
                        const std::atomic<int> *parada, int semResposta) {
-  Resumo resumo{pedido, AgoraUtc(), {}};
+  Resumo resumo{pedido, Agora(), {}};
+  // Taken just before the run reads the file: the fingerprint of what it sends.
+  resumo.sha256 = Sha256Leiaute();
   resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta);
-  if (resumo.resultado.leuArquivo) AnexaOuAvisa(resumo, origem);
+  resumo.fim = Agora();
+  AnexaOuAvisa(resumo, origem);
   return resumo;
 }
 

@@ -1,5 +1,6 @@
 #include "printer_link/ligacao.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer_link/texto.h"
@@ -23,11 +25,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <utility>
 #endif
 
 namespace ecf {
@@ -363,6 +363,30 @@ ECFCloseSerial_t fecha = nullptr;
 ECFWriteSerial_t escreve = nullptr;
 ECFReadSerial_t le = nullptr;
 
+// The optional fifth function: looked up once for the library in use, which is never unloaded.
+QuorvelUltimaAbertura_t ultimaAbertura = nullptr;
+bool semUltimaAbertura = false;
+
+Abertura::Falha FalhaDe(int16_t tipo) {
+  switch (tipo) {
+    case QUORVEL_ABERTURA_OK:
+      return Abertura::Falha::Nenhuma;
+    case QUORVEL_ABERTURA_SEM_PERMISSAO:
+      return Abertura::Falha::SemPermissao;
+    case QUORVEL_ABERTURA_AUSENTE:
+      return Abertura::Falha::Ausente;
+    case QUORVEL_ABERTURA_OCUPADA:
+      return Abertura::Falha::Ocupada;
+    default:
+      return Abertura::Falha::Outra;
+  }
+}
+
+// A buffer the library filled: up to its first zero byte.
+void CortaNoZero(std::string &texto) {
+  texto.resize(std::min(texto.find('\0'), texto.size()));
+}
+
 }  // namespace
 
 const char *NomeBiblioteca() {
@@ -387,6 +411,30 @@ std::vector<std::string> PastasLdSoConf(const std::string &arquivo) {
   return pastas;
 }
 #endif
+
+std::optional<Abertura> UltimaAbertura() {
+  if (biblioteca == nullptr || semUltimaAbertura) return std::nullopt;
+  if (ultimaAbertura == nullptr) {
+    void *p = Simbolo(biblioteca, "QuorvelUltimaAbertura");
+    if (p == nullptr) {
+      semUltimaAbertura = true;
+      return std::nullopt;
+    }
+    ultimaAbertura = reinterpret_cast<QuorvelUltimaAbertura_t>(p);
+  }
+  // A device path and a system's sentence fit; a longer one comes back cut.
+  std::string dispositivo(4096, '\0');
+  std::string motivo(1024, '\0');
+  int16_t tipo = QUORVEL_ABERTURA_OK;
+  {
+    SaidaParaErros saida;
+    tipo = ultimaAbertura(dispositivo.data(), static_cast<int32_t>(dispositivo.size()),
+                          motivo.data(), static_cast<int32_t>(motivo.size()));
+  }
+  CortaNoZero(dispositivo);
+  CortaNoZero(motivo);
+  return Abertura{FalhaDe(tipo), std::move(dispositivo), std::move(motivo)};
+}
 
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo) {

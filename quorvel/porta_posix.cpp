@@ -82,6 +82,8 @@ int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
   if (fd < 0) return Falha(ErroAbertura(errno));
   // An advisory lock tells two programs sharing a port apart; TIOCEXCL would not stop root.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // The lock's "try again later" is, to whoever reads the reason, a busy device.
+    if (errno == EWOULDBLOCK) errno = EBUSY;
     const int16_t r = Falha(ErroAbertura(errno));
     close(fd);
     return r;

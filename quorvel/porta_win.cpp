@@ -60,16 +60,26 @@ std::string PortaSerial::Dispositivo(int32_t numero) {
   return "COM" + std::to_string(numero);
 }
 
+// The system's text in the system's language, as UTF-8, whatever the ANSI code page.
 std::string PortaSerial::Causa() const {
   if (erro_ == 0) return "";
-  char *texto = nullptr;
-  const DWORD n = FormatMessageA(
+  wchar_t *texto = nullptr;
+  const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, erro_, 0, reinterpret_cast<char *>(&texto), 0, nullptr);
-  std::string r = texto != nullptr ? std::string(texto, n) : "";
+      nullptr, erro_, 0, reinterpret_cast<wchar_t *>(&texto), 0, nullptr);
+  std::wstring largo(texto != nullptr ? texto : L"", texto != nullptr ? n : 0);
   if (texto != nullptr) LocalFree(texto);
-  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' ')) r.pop_back();
-  return r.empty() ? "erro " + std::to_string(erro_) : r;
+  // Without its line end and final full stop: the text goes inside a sentence.
+  while (!largo.empty() && (largo.back() == L'\n' || largo.back() == L'\r' ||
+                            largo.back() == L' ' || largo.back() == L'.'))
+    largo.pop_back();
+  if (largo.empty()) return "erro " + std::to_string(erro_);
+  const int tamanho = WideCharToMultiByte(CP_UTF8, 0, largo.data(), static_cast<int>(largo.size()),
+                                          nullptr, 0, nullptr, nullptr);
+  std::string r(static_cast<size_t>(std::max(tamanho, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, largo.data(), static_cast<int>(largo.size()), r.data(), tamanho,
+                      nullptr, nullptr);
+  return r;
 }
 
 int16_t PortaSerial::Falha(int16_t codigo) {

@@ -106,6 +106,40 @@ int16_t DaPorta(int16_t r) {
   return r;
 }
 
+// What the last ECFOpenSerial did, for QuorvelUltimaAbertura.
+struct UltimaAbertura {
+  int16_t tipo = QUORVEL_ABERTURA_OK;
+  std::string dispositivo;
+  std::string motivo;  // UTF-8
+};
+UltimaAbertura ultima;
+
+int16_t TipoAbertura(int16_t r) {
+  switch (r) {
+    case QUORVEL_OK:
+      return QUORVEL_ABERTURA_OK;
+    case QUORVEL_SEM_PERMISSAO:
+      return QUORVEL_ABERTURA_SEM_PERMISSAO;
+    case QUORVEL_SEM_DISPOSITIVO:
+      return QUORVEL_ABERTURA_AUSENTE;
+    case QUORVEL_OCUPADO:
+      return QUORVEL_ABERTURA_OCUPADA;
+    default:
+      return QUORVEL_ABERTURA_OUTRA;
+  }
+}
+
+// `texto` into `destino` of `tamanho` bytes with its zero byte, cut before a UTF-8 sequence
+// that would not fit whole.
+void Copia(const std::string &texto, char *destino, int32_t tamanho) {
+  if (destino == nullptr || tamanho < 1) return;
+  size_t n = std::min(texto.size(), static_cast<size_t>(tamanho) - 1);
+  if (n < texto.size())
+    while (n > 0 && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80) --n;
+  std::copy_n(texto.data(), n, destino);
+  destino[n] = '\0';
+}
+
 void Fecha() {
   porta.Fecha();
   ligacao = Ligacao{};
@@ -186,17 +220,23 @@ QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t numero, int32_t velocidad
   causa.clear();
   int16_t r = QUORVEL_OK;
   std::string dispositivo;
-  if (numero < 1 || numero > 5) {
+  std::string motivo;  // a refused argument's, said here; the system's comes from the port
+  if (numero >= 1 && numero <= 5) dispositivo = quorvel::PortaSerial::Dispositivo(numero);
+  if (dispositivo.empty()) {
     r = QUORVEL_PORTA_INVALIDA;
+    motivo = "porta " + std::to_string(numero) + " fora de 1 a 5";
   } else if (!quorvel::VelocidadeValida(velocidade)) {
     r = QUORVEL_VELOCIDADE_INVALIDA;
+    motivo = "velocidade " + std::to_string(velocidade) + " não aceita";
   } else if (!TipoSerial(tipo)) {
     r = QUORVEL_TIPO_INVALIDO;
+    motivo = "tipo diferente de \"serial\"";
   } else {
-    dispositivo = quorvel::PortaSerial::Dispositivo(numero);
     r = DaPorta(porta.Abre(numero, velocidade));
     if (r == QUORVEL_OK) ligacao.velocidade = velocidade;
+    motivo = r == QUORVEL_OK ? "" : causa;
   }
+  ultima = {TipoAbertura(r), dispositivo, motivo};
   Rastro("abre Com%d (%s) a %d bit/s: %d%s", numero,
          dispositivo.empty() ? "nenhum dispositivo" : dispositivo.c_str(), velocidade, r,
          r == QUORVEL_OK ? " aberta" : CausaSistema(r).c_str());
@@ -221,6 +261,14 @@ QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, 
   const int16_t r = Le(resposta, tamanho, tipo);
   Rastro("leitura do quadro %u: %d %s%s", seq, r, NomeResultado(r), CausaSistema(r).c_str());
   return r;
+}
+
+QUORVEL_API int16_t QUORVEL_CALL QuorvelUltimaAbertura(char *dispositivo,
+                                                       int32_t tamanhoDispositivo, char *motivo,
+                                                       int32_t tamanhoMotivo) {
+  Copia(ultima.dispositivo, dispositivo, tamanhoDispositivo);
+  Copia(ultima.motivo, motivo, tamanhoMotivo);
+  return ultima.tipo;
 }
 
 }  // extern "C"

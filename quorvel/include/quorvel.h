@@ -1,6 +1,7 @@
 /* The printer-link library's C ABI: the four functions, as the program calls them and as our
- * stand-in and the tests' fake export them, and the stand-in's result codes and bounds (see
- * quorvel/README.md). Texts are 8-bit bytes in the system code page. */
+ * stand-in and the tests' fake export them, the stand-in's one optional extra (the last open's
+ * device and reason), and the stand-in's result codes and bounds (see quorvel/README.md). The
+ * four's texts are 8-bit bytes in the system code page; the extra's are UTF-8. */
 #ifndef QUORVEL_H
 #define QUORVEL_H
 
@@ -41,6 +42,15 @@ enum {
   QUORVEL_RECUSADO = -13            /* the printer refused the command */
 };
 
+/* What went wrong in the last open, as QuorvelUltimaAbertura gives it. */
+enum {
+  QUORVEL_ABERTURA_OK = 0,            /* it opened, or no open was made yet */
+  QUORVEL_ABERTURA_SEM_PERMISSAO = 1, /* the system refused the user the device */
+  QUORVEL_ABERTURA_AUSENTE = 2,       /* no such device */
+  QUORVEL_ABERTURA_OCUPADA = 3,       /* another program holds the port */
+  QUORVEL_ABERTURA_OUTRA = 4          /* anything else: not a serial port, a bad argument */
+};
+
 /* The longest a read waits for an answer, in milliseconds. */
 #define QUORVEL_ESPERA_LEITURA_MS 250
 
@@ -59,11 +69,23 @@ QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tama
  * 0 nothing yet, < 0 failure or refusal. Writes at most `tamanho` bytes to `resposta`. */
 QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo);
 
+/* Optional, the stand-in's own: what the last ECFOpenSerial did. Writes the device that it
+ * opened or tried ("/dev/ttyUSB0", "COM2"; "" when the arguments were refused before any
+ * device was named) to `dispositivo`, and the reason for the failure to `motivo` (the system's
+ * text, or the stand-in's own for an argument it refused; "" when it opened): UTF-8, cut at a
+ * character to fit, ended by a zero byte; a null buffer or a size below 1 gets nothing. Gives one
+ * of QUORVEL_ABERTURA_*. A program looks it up by name and does without it: a vendor's library does
+ * not have it. */
+QUORVEL_API int16_t QUORVEL_CALL QuorvelUltimaAbertura(char *dispositivo,
+                                                       int32_t tamanhoDispositivo, char *motivo,
+                                                       int32_t tamanhoMotivo);
+
 typedef int16_t(QUORVEL_CALL *ECFOpenSerial_t)(int32_t, int32_t, int32_t, int32_t, int32_t,
                                                const char *);
 typedef int16_t(QUORVEL_CALL *ECFCloseSerial_t)(void);
 typedef int16_t(QUORVEL_CALL *ECFWriteSerial_t)(const char *, int16_t, const char *);
 typedef int16_t(QUORVEL_CALL *ECFReadSerial_t)(char *, int32_t, const char *);
+typedef int16_t(QUORVEL_CALL *QuorvelUltimaAbertura_t)(char *, int32_t, char *, int32_t);
 
 #ifdef __cplusplus
 }

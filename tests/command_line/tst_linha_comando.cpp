@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -15,6 +18,7 @@
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
+#include "tests/support/sha256sum.h"
 
 namespace {
 
@@ -263,14 +267,29 @@ TEST_F(LinhaComando, SemBiblioteca) {
 // ---- the load log ----
 
 TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
-  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600", "--forca"}).status,
+  EXPECT_EQ(Roda({"--parcial", "ABC", "--porta", "3", "--velocidade", "57600", "--forca"},
+                 {{"TZ", "<-03>3"}})
+                .status,
             0);
   ASSERT_EQ(Registro().size(), 1u);
   const auto j = nlohmann::json::parse(Registro()[0]);
   EXPECT_EQ(j["origem"], "linha de comando");
-  EXPECT_TRUE(std::regex_match(j["inicio"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-      << j["inicio"];
+  // Local time with the zone's offset (TZ as a technician's machine in Brasília sets it).
+  for (const char *chave : {"inicio", "fim"})
+    EXPECT_TRUE(std::regex_match(j[chave].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d-03:00)")))
+        << chave << ' ' << j[chave];
+  EXPECT_LE(j["inicio"].get<std::string>(), j["fim"].get<std::string>());
+  // What was sent, from where, by which program on which machine: the file's SHA-256 as
+  // sha256sum gives it, the absolute folder, the version and the host name.
+  EXPECT_EQ(j["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
+  EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
+  EXPECT_EQ(j["versao"], LEIAUTE_VERSAO);
+  char maquina[256] = {};
+  ASSERT_EQ(gethostname(maquina, sizeof maquina - 1), 0);
+  EXPECT_EQ(j["maquina"], maquina);
+  // The fake, as a vendor's library, does not tell which device it opened.
+  EXPECT_EQ(j["dispositivo"], "");
   EXPECT_EQ(j["tipo"], "Parcial");
   EXPECT_EQ(j["banco"], "ABC");
   EXPECT_EQ(j["porta"], 3);
@@ -290,16 +309,54 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
             std::filesystem::perms::owner_all);
 }
 
-// Only a run that got as far as the file writes a line; --verifica writes none.
-TEST_F(LinhaComando, SemLinhaQuandoNaoChegouAoArquivo) {
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"},
-                 {{"FAKE_QUORVEL_RESULTADOS", "ECFOpenSerial=-1"}})
-                .status,
-            1);
+// A load that failed before sending anything is logged too, as status 1 with its message: an
+// open refused, a file missing, unreadable or over the limit; --verifica writes no line.
+TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
+  struct Caso {
+    const char *nome;
+    std::function<void()> prepara;
+    std::string resultados;  // FAKE_QUORVEL_RESULTADOS
+    std::string mensagem;    // the start of the logged message
+  };
+  const Caso casos[] = {
+      {"porta recusada", [] {}, "ECFOpenSerial=-4",
+       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)"},
+      {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
+       "Arquivo não encontrado: LEIAUTE.TXT"},
+      {"pasta no lugar do arquivo",
+       [this] {
+         std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+         std::filesystem::create_directory(pasta_ / "trabalho/LEIAUTE.TXT");
+       },
+       "", "Não foi possível ler o arquivo LEIAUTE.TXT: é uma pasta"},
+      {"acima do limite",
+       [this] { pasta_.Escreve("trabalho/LEIAUTE.TXT", std::string(32768, 'x')); }, "",
+       "Estouro: o arquivo LEIAUTE.TXT tem 32768 bytes"},
+  };
   EXPECT_EQ(Roda({"--verifica"}).status, 3);
-  std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
-  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(pasta_ / "estado/leiaute-cheque/cargas.jsonl"));
+  size_t linhas = 0;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove_all(pasta_ / "trabalho/LEIAUTE.TXT");
+    pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute);
+    c.prepara();
+    std::map<std::string, std::string> extra;
+    if (!c.resultados.empty()) extra["FAKE_QUORVEL_RESULTADOS"] = c.resultados;
+    const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, extra);
+    EXPECT_EQ(s.status, 1) << s.erros;
+    const auto registro = Registro();
+    ASSERT_EQ(registro.size(), ++linhas);
+    const auto j = nlohmann::json::parse(registro.back());
+    EXPECT_EQ(j["status"], 1);
+    EXPECT_EQ(j["mensagem"].get<std::string>().rfind(c.mensagem, 0), 0u) << j["mensagem"];
+    EXPECT_EQ(j["enviados"], 0);
+    EXPECT_EQ(j["comandos"], nlohmann::json::array());
+    EXPECT_EQ(j["sha256"], "") << "no file was read";
+    EXPECT_EQ(j["porta"], 1);
+    EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
+    EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
+  }
 }
 
 TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {
@@ -364,6 +421,132 @@ TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
     portas.insert(j["porta"].get<int>());
   }
   EXPECT_EQ(portas.size(), static_cast<size_t>(kProgramas));
+}
+
+// ---- --historico ----
+
+// Loads of several statuses through the program itself, then the history of them: the table,
+// oldest first, and with --json the very lines of the log. No library is loaded to read it.
+TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
+  const Saida vazio = Roda({"--historico"});
+  EXPECT_EQ(vazio.status, 0);
+  EXPECT_EQ(vazio.saida,
+            "nenhuma carga registrada em " + pasta_ / "estado/leiaute-cheque/cargas.jsonl" + "\n");
+
+  const std::map<std::string, std::string> tz = {{"TZ", "<-03>3"}};
+  auto comResultados = [&](const std::string &r) {
+    auto extra = tz;
+    extra["FAKE_QUORVEL_RESULTADOS"] = r;
+    return extra;
+  };
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, tz).status, 0);
+  EXPECT_EQ(
+      Roda({"--parcial", "999", "--porta", "2", "--velocidade", "9600", "--forca"}, tz).status, 4);
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"},
+                 comResultados("ECFReadSerial=1,0,0,0,0,0,0,0,0,0,0,0"))
+                .status,
+            3);
+  EXPECT_EQ(Roda({"--parcial", "002", "--porta", "3", "--velocidade", "9600", "--forca"},
+                 comResultados("ECFOpenSerial=-5"))
+                .status,
+            1);
+  // Refused by the check of the file: nothing sent, the file's fingerprint kept all the same.
+  EXPECT_EQ(Roda({"--total", "--porta", "1", "--velocidade", "9600"}, tz).status, 5);
+  EXPECT_EQ(nlohmann::json::parse(Registro().back())["sha256"],
+            Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+
+  const Saida tabela = Roda({"--historico"}, {{"LD_LIBRARY_PATH", pasta_ / "vazia"}});
+  EXPECT_EQ(tabela.status, 0) << tabela.erros;
+  EXPECT_EQ(tabela.erros, "");
+  const auto linhas = Linhas(tabela.saida);
+  ASSERT_EQ(linhas.size(), 6u) << tabela.saida;
+  EXPECT_EQ(
+      linhas[0],
+      "Data e hora          Dispositivo     Carga         Enviados  Não conf.  Status  Mensagem");
+  const std::regex linha(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (.{12})  +(\d+)  +(\d+)  +(\d+)  (.*))");
+  const std::vector<std::vector<std::string>> esperado = {
+      {"Total       ", "5", "0", "0", "Alteração Concluída !!!"},
+      {"Parcial 999 ", "0", "0", "4", "Banco não encontrado no LEIAUTE.TXT!!!"},
+      {"Total       ", "5", "1", "3", "O ECF não confirmou 1 de 5 comandos!!!"},
+      {"Parcial 002 ", "0", "0", "1",
+       "Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -5)"},
+      {"Total       ", "0", "0", "5",
+       "Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe (2 "
+       "achados); nada foi enviado. Corrija o arquivo, ou use --forca para enviar assim mesmo"},
+  };
+  for (size_t i = 0; i < esperado.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(linhas[i + 1], m, linha)) << linhas[i + 1];
+    for (size_t k = 0; k < esperado[i].size(); ++k) EXPECT_EQ(m[k + 1], esperado[i][k]) << i;
+  }
+
+  const auto registro = Registro();
+  const Saida json = Roda({"--historico", "2", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.saida, registro[3] + "\n" + registro[4] + "\n");
+  EXPECT_TRUE(Chamadas().empty()) << "reading the history touched the library";
+}
+
+// Without N, the last 20; a bad line is skipped and counted, the table goes on.
+TEST_F(LinhaComando, HistoricoPadraoSaoAsUltimasVinte) {
+  std::string log;
+  for (int i = 1; i <= 25; ++i) {
+    log += nlohmann::json{{"inicio", "2026-12-13T18:00:" + std::string(i < 10 ? "0" : "") +
+                                         std::to_string(i) + "-03:00"},
+                          {"tipo", "Total"},
+                          {"enviados", i},
+                          {"nao_confirmados", 0},
+                          {"status", 0},
+                          {"mensagem", "carga " + std::to_string(i)}}
+               .dump() +
+           "\n";
+    if (i == 22) log += "{linha estragada\n";
+  }
+  pasta_.Escreve("estado/leiaute-cheque/cargas.jsonl", log);
+  const Saida s = Roda({"--historico"});
+  EXPECT_EQ(s.status, 0);
+  const auto linhas = Linhas(s.saida);
+  ASSERT_EQ(linhas.size(), 21u);
+  EXPECT_NE(linhas[1].find("2026-12-13 18:00:06"), std::string::npos) << linhas[1];
+  EXPECT_TRUE(linhas[1].ends_with("carga 6")) << linhas[1];
+  EXPECT_TRUE(linhas[20].ends_with("carga 25")) << linhas[20];
+  EXPECT_NE(s.erros.find("1 linha ilegível do registro de cargas ignorada"), std::string::npos)
+      << s.erros;
+}
+
+// A large log is read to its end holding only the last lines: its size does not show in the
+// program's peak memory.
+TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
+  const auto picoDosFilhos = [] {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
+  };
+  const std::string umaLinha = nlohmann::json{{"inicio", "2026-12-13T18:02:11-03:00"},
+                                              {"tipo", "Total"},
+                                              {"enviados", 1},
+                                              {"nao_confirmados", 0},
+                                              {"status", 0},
+                                              {"mensagem", std::string(400, 'm')}}
+                                   .dump() +
+                               "\n";
+  pasta_.Escreve("estado/leiaute-cheque/cargas.jsonl", umaLinha);
+  ASSERT_EQ(Roda({"--historico", "5"}).status, 0);
+  const long base = picoDosFilhos();
+
+  std::string muitas;
+  for (int i = 0; i < 10000; ++i) muitas += umaLinha;
+  {
+    std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
+    for (int i = 0; i < 7; ++i) f << muitas;  // about 30 MB
+  }
+  const Saida s = Roda({"--historico", "5"});
+  const long acima = picoDosFilhos() - base;
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(Linhas(s.saida).size(), 6u);
+  EXPECT_LT(acima, 4 * 1024) << "the history's peak rose by " << acima << " KiB";
 }
 
 // ---- --verifica ----

@@ -1,20 +1,24 @@
-// The load log's append under a hostile file system: a write cut short (a full disk), and a
-// FIFO where the log should be.
+// The load log's append under a hostile file system (a write cut short by a full disk, a FIFO
+// where the log should be), and the context that every line carries whoever writes it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "loading/registro.h"
+#include "loading/sha256.h"
 #include "tests/loading/pasta_leiaute.h"
 
 namespace {
@@ -100,6 +104,66 @@ TEST_F(RegistroAnexa, FifoERecusadaSemEsperar) {
   char byte = 0;
   EXPECT_LE(read(leitor, &byte, 1), 0) << "the line was written into the FIFO";
   close(leitor);
+}
+
+// A line written through Anexa alone, as a load refused before sending is logged, carries the
+// same context as a load's: the times (filled when the caller gave none), the program's version,
+// the host, the absolute folder, the file's fingerprint and the device ("" with no library).
+TEST_F(RegistroAnexa, CadaLinhaLevaOContextoDaTentativa) {
+  const std::string leiaute = "001 AAA\r\n002 BBB\r\n";
+  teste::PastaLeiaute::Escreve(leiaute);
+  registro::Resumo r = UmResumo(u"001");
+  r.inicio.clear();
+  registro::Anexa(r, "linha de comando");
+  r.sha256 = "";  // the caller says it read no file
+  r.inicio = "2026-12-13T18:02:11-03:00";
+  r.fim = "2026-12-13T18:02:19-03:00";
+  registro::Anexa(r, "linha de comando");
+
+  std::istringstream linhas(Le(log_));
+  std::string texto;
+  ASSERT_TRUE(std::getline(linhas, texto));
+  const auto j = nlohmann::json::parse(texto);
+  EXPECT_EQ(j["versao"], LEIAUTE_VERSAO);
+  char maquina[HOST_NAME_MAX + 1] = {};
+  ASSERT_EQ(gethostname(maquina, sizeof maquina - 1), 0);
+  EXPECT_EQ(j["maquina"], maquina);
+  EXPECT_EQ(j["pasta"], std::filesystem::current_path().string());
+  EXPECT_EQ(j["sha256"], sha256::Hex(leiaute));
+  EXPECT_EQ(j["dispositivo"], "");
+  EXPECT_EQ(j["origem"], "linha de comando");
+  const std::regex local(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  EXPECT_TRUE(std::regex_match(j["inicio"].get<std::string>(), local)) << j["inicio"];
+  EXPECT_EQ(j["fim"], j["inicio"]);  // both filled at the moment of writing
+
+  ASSERT_TRUE(std::getline(linhas, texto));
+  const auto k = nlohmann::json::parse(texto);
+  EXPECT_EQ(k["sha256"], "");
+  EXPECT_EQ(k["inicio"], "2026-12-13T18:02:11-03:00");
+  EXPECT_EQ(k["fim"], "2026-12-13T18:02:19-03:00");
+}
+
+// Local time with the zone's offset from UTC, whichever side of UTC and with minutes.
+TEST_F(RegistroAnexa, HoraLocalComODesvioDoFuso) {
+  const char *antes = std::getenv("TZ");
+  const std::optional<std::string> tz = antes ? std::optional<std::string>(antes) : std::nullopt;
+  struct Caso {
+    const char *tz;
+    const char *fim;
+  };
+  const Caso casos[] = {{"<-03>3", "-03:00"}, {"<+0530>-5:30", "+05:30"}, {"UTC0", "+00:00"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.tz);
+    setenv("TZ", c.tz, 1);
+    tzset();
+    const std::string agora = registro::Agora();
+    EXPECT_TRUE(agora.ends_with(c.fim)) << agora;
+  }
+  if (tz)
+    setenv("TZ", tz->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

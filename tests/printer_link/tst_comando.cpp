@@ -12,6 +12,7 @@
 
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
+#include "printer_link/porta.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 
@@ -177,6 +178,19 @@ TEST(Ligacao, AbreEFechaPassamOsArgumentosComoDados) {
   EXPECT_EQ(c[0].numeros, (std::vector<int32_t>{3, 38400, 10, 1, 1}));
   EXPECT_EQ(c[0].tipo, "serial");
   EXPECT_EQ(c[1].funcao, "ECFCloseSerial");
+}
+
+// A library without QuorvelUltimaAbertura (the fake, as a vendor's library): no account of the
+// open, never before the library is loaded, and the failure's message gives the code alone.
+TEST(Ligacao, SemUltimaAberturaAMensagemDaSoOCodigo) {
+  EXPECT_FALSE(ecf::UltimaAbertura());
+  EXPECT_FALSE(fake::Carregada()) << "asking for the account loaded the library";
+  fake::Fake().resultados["ECFOpenSerial"] = {-6};
+  EXPECT_EQ(ecf::AbrePorta(2, 115200), -6);
+  EXPECT_FALSE(ecf::UltimaAbertura());
+  EXPECT_FALSE(ecf::UltimaAbertura()) << "a second lookup";
+  EXPECT_EQ(ecf::MensagemFalhaAbertura(2, 115200, -6),
+            "Erro Ao Abrir a Porta: Com 2 a 115200 bit/s (ECFOpenSerial devolveu -6)");
 }
 
 // ---- Builds of the library that lack a function (run with those builds) -----------------

@@ -37,12 +37,21 @@ struct Biblioteca {
     fecha = reinterpret_cast<ECFCloseSerial_t>(dlsym(h, "ECFCloseSerial"));
     escreve = reinterpret_cast<ECFWriteSerial_t>(dlsym(h, "ECFWriteSerial"));
     le = reinterpret_cast<ECFReadSerial_t>(dlsym(h, "ECFReadSerial"));
-    if (!abre || !fecha || !escreve || !le) throw std::runtime_error("função ausente");
+    ultima = reinterpret_cast<QuorvelUltimaAbertura_t>(dlsym(h, "QuorvelUltimaAbertura"));
+    if (!abre || !fecha || !escreve || !le || !ultima) throw std::runtime_error("função ausente");
   }
   ECFOpenSerial_t abre;
   ECFCloseSerial_t fecha;
   ECFWriteSerial_t escreve;
   ECFReadSerial_t le;
+  QuorvelUltimaAbertura_t ultima;
+};
+
+// What QuorvelUltimaAbertura tells of the last open.
+struct Relato {
+  int16_t tipo;
+  std::string dispositivo;
+  std::string motivo;
 };
 
 Biblioteca &Q() {
@@ -55,6 +64,12 @@ class Quorvel : public ::testing::Test {
   void SetUp() override { Q().fecha(); }
   void TearDown() override { Q().fecha(); }
 
+  static Relato UltimaAbertura() {
+    char dispositivo[256];
+    char motivo[256];
+    const int16_t tipo = Q().ultima(dispositivo, sizeof dispositivo, motivo, sizeof motivo);
+    return {tipo, dispositivo, motivo};
+  }
   int16_t Abre(int32_t porta = 2, int32_t velo = 115200, const char *tipo = "serial") {
     return Q().abre(porta, velo, 10, 1, 1, tipo);
   }
@@ -79,32 +94,54 @@ struct CasoAbertura {
   const char *tipo;
   const char *dispositivo;  // QUORVEL_COM2, or nullptr for the simulator's pty
   int16_t esperado;
+  int16_t relato;      // the kind that QuorvelUltimaAbertura gives after it
+  const char *motivo;  // a part of its reason ("" when it opened)
 };
 
 TEST_F(Quorvel, AberturaDaUmCodigoPorCausa) {
   Simulador sim;
   sim.UsaComoCom(2);
   const CasoAbertura casos[] = {
-      {"porta 0", 0, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA},
-      {"porta 6", 6, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA},
-      {"porta negativa", -1, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA},
-      {"velocidade 0", 2, 0, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA},
-      {"velocidade 4800", 2, 4800, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA},
-      {"velocidade 115201", 2, 115201, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA},
-      {"tipo vazio", 2, 9600, "", nullptr, QUORVEL_TIPO_INVALIDO},
-      {"tipo nulo", 2, 9600, nullptr, nullptr, QUORVEL_TIPO_INVALIDO},
-      {"tipo usb", 2, 9600, "usb", nullptr, QUORVEL_TIPO_INVALIDO},
-      {"tipo com espaço", 2, 9600, "serial ", nullptr, QUORVEL_TIPO_INVALIDO},
-      {"dispositivo ausente", 2, 9600, "serial", "/nao/existe/tty", QUORVEL_SEM_DISPOSITIVO},
-      {"não é terminal", 2, 9600, "serial", "/dev/null", QUORVEL_NAO_SERIAL},
-      {"tipo em maiúsculas", 2, 9600, "SERIAL", nullptr, QUORVEL_OK},
-      {"tipo Serial", 2, 19200, "Serial", nullptr, QUORVEL_OK},
+      {"porta 0", 0, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA, QUORVEL_ABERTURA_OUTRA,
+       "porta 0 fora de 1 a 5"},
+      {"porta 6", 6, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA, QUORVEL_ABERTURA_OUTRA,
+       "porta 6"},
+      {"porta negativa", -1, 9600, "serial", nullptr, QUORVEL_PORTA_INVALIDA,
+       QUORVEL_ABERTURA_OUTRA, "porta -1"},
+      {"velocidade 0", 2, 0, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA, QUORVEL_ABERTURA_OUTRA,
+       "velocidade 0 não aceita"},
+      {"velocidade 4800", 2, 4800, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA,
+       QUORVEL_ABERTURA_OUTRA, "velocidade 4800"},
+      {"velocidade 115201", 2, 115201, "serial", nullptr, QUORVEL_VELOCIDADE_INVALIDA,
+       QUORVEL_ABERTURA_OUTRA, "velocidade 115201"},
+      {"tipo vazio", 2, 9600, "", nullptr, QUORVEL_TIPO_INVALIDO, QUORVEL_ABERTURA_OUTRA,
+       "tipo diferente de \"serial\""},
+      {"tipo nulo", 2, 9600, nullptr, nullptr, QUORVEL_TIPO_INVALIDO, QUORVEL_ABERTURA_OUTRA,
+       "tipo"},
+      {"tipo usb", 2, 9600, "usb", nullptr, QUORVEL_TIPO_INVALIDO, QUORVEL_ABERTURA_OUTRA, "tipo"},
+      {"tipo com espaço", 2, 9600, "serial ", nullptr, QUORVEL_TIPO_INVALIDO,
+       QUORVEL_ABERTURA_OUTRA, "tipo"},
+      {"dispositivo ausente", 2, 9600, "serial", "/nao/existe/tty", QUORVEL_SEM_DISPOSITIVO,
+       QUORVEL_ABERTURA_AUSENTE, std::strerror(ENOENT)},
+      {"não é terminal", 2, 9600, "serial", "/dev/null", QUORVEL_NAO_SERIAL, QUORVEL_ABERTURA_OUTRA,
+       std::strerror(ENOTTY)},
+      {"tipo em maiúsculas", 2, 9600, "SERIAL", nullptr, QUORVEL_OK, QUORVEL_ABERTURA_OK, ""},
+      {"tipo Serial", 2, 19200, "Serial", nullptr, QUORVEL_OK, QUORVEL_ABERTURA_OK, ""},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
     ASSERT_EQ(Abre(), QUORVEL_OK);  // each case starts on an open link
     if (c.dispositivo != nullptr) setenv("QUORVEL_COM2", c.dispositivo, 1);
     EXPECT_EQ(Q().abre(c.porta, c.velocidade, 10, 1, 1, c.tipo), c.esperado);
+    // The account names the device tried (none for a port out of range) and the reason.
+    const Relato relato = UltimaAbertura();
+    EXPECT_EQ(relato.tipo, c.relato);
+    const std::string tentado = c.porta >= 1 && c.porta <= 5 ? std::getenv("QUORVEL_COM2") : "";
+    EXPECT_EQ(relato.dispositivo, tentado);
+    if (*c.motivo == '\0')
+      EXPECT_EQ(relato.motivo, "");
+    else
+      EXPECT_NE(relato.motivo.find(c.motivo), std::string::npos) << relato.motivo;
     // A failed open leaves the link closed; a good one leaves it working.
     std::string resposta;
     if (c.esperado == QUORVEL_OK) {
@@ -140,8 +177,48 @@ TEST_F(Quorvel, DispositivoOcupadoPorOutroProcesso) {
   ASSERT_GE(outro, 0);
   ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(Abre(3), QUORVEL_OCUPADO);
+  const Relato ocupada = UltimaAbertura();
+  EXPECT_EQ(ocupada.tipo, QUORVEL_ABERTURA_OCUPADA);
+  EXPECT_EQ(ocupada.dispositivo, sim.Dispositivo());
+  EXPECT_EQ(ocupada.motivo, std::strerror(EBUSY));
   close(outro);
   EXPECT_EQ(Abre(3), QUORVEL_OK);
+  const Relato aberta = UltimaAbertura();
+  EXPECT_EQ(aberta.tipo, QUORVEL_ABERTURA_OK);
+  EXPECT_EQ(aberta.dispositivo, sim.Dispositivo());
+  EXPECT_EQ(aberta.motivo, "");
+}
+
+// The account's texts are cut to the buffers given, never past them, and never inside a UTF-8
+// character; a null buffer or a size below 1 is left alone.
+TEST_F(Quorvel, UltimaAberturaCabeNoQueRecebe) {
+  const std::string longo = "/nao/existe/\xC3\xA7\xC3\xA7\xC3\xA7";  // "ççç" at the end
+  setenv("QUORVEL_COM4", longo.c_str(), 1);
+  ASSERT_EQ(Abre(4, 9600), QUORVEL_SEM_DISPOSITIVO);
+  struct Caso {
+    int32_t tamanho;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {1, ""},
+      {13, "/nao/existe/"},
+      {14, "/nao/existe/"},  // a 'ç' would need two bytes and the zero
+      {15, "/nao/existe/\xC3\xA7"},
+      {static_cast<int32_t>(longo.size()), longo.substr(0, longo.size() - 2)},
+      {static_cast<int32_t>(longo.size()) + 1, longo},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.tamanho);
+    std::string buffer(64, '#');
+    EXPECT_EQ(Q().ultima(buffer.data(), c.tamanho, nullptr, 0), QUORVEL_ABERTURA_AUSENTE);
+    EXPECT_EQ(buffer.substr(0, buffer.find('\0')), c.esperado);
+    EXPECT_EQ(buffer.substr(static_cast<size_t>(c.tamanho)),
+              std::string(64 - static_cast<size_t>(c.tamanho), '#'));
+  }
+  std::string intacto(8, '#');
+  EXPECT_EQ(Q().ultima(intacto.data(), 0, nullptr, 100), QUORVEL_ABERTURA_AUSENTE);
+  EXPECT_EQ(intacto, std::string(8, '#'));
+  unsetenv("QUORVEL_COM4");
 }
 
 TEST_F(Quorvel, SegundaAberturaReabreEFechaDuasVezes) {

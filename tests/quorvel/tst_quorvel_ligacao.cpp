@@ -1,13 +1,20 @@
 // The stand-in as the program reaches it: found by bare name through the real lookup
 // (LD_LIBRARY_PATH points at its folder in the build, lib/leiaute-cheque/) and driven by
 // the command exchange, against the simulated printer on a pty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
+#include "printer_link/porta.h"
 #include "quorvel.h"
 #include "quorvel/escapa.h"
 #include "tests/support/simulador.h"
@@ -120,4 +127,45 @@ TEST_F(Ligacao, LinhaNaoEscritaNaoEConfirmadaPelaRespostaAtrasada) {
   EXPECT_EQ(EnviaComando("001 CURTA"), 0);
   EXPECT_EQ(EnviaComando("002" + std::string(32761, 'L')), 0);
   EXPECT_EQ(sim.Linhas(), std::vector<std::string>{"*38|001 CURTA"});
+}
+
+// The stand-in's account of a failed open, found by the program's lookup: the message names the
+// device, the system's reason and what to do; after a good open there is nothing to say.
+TEST_F(Ligacao, FalhaDeAberturaNomeiaDispositivoMotivoEOQueFazer) {
+  Simulador sim;
+  const std::string ausente = "/nao/existe/ttyUSB9";
+  setenv("QUORVEL_COM1", ausente.c_str(), 1);
+  ASSERT_EQ(ecf::AbrePorta(1, 9600), QUORVEL_SEM_DISPOSITIVO);
+  auto abertura = ecf::UltimaAbertura();
+  ASSERT_TRUE(abertura);
+  EXPECT_EQ(abertura->falha, ecf::Abertura::Falha::Ausente);
+  EXPECT_EQ(abertura->dispositivo, ausente);
+  EXPECT_EQ(abertura->motivo, std::strerror(ENOENT));
+  EXPECT_EQ(ecf::MensagemFalhaAbertura(1, 9600, QUORVEL_SEM_DISPOSITIVO),
+            "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4): " + ausente +
+                " não existe (" + std::strerror(ENOENT) +
+                "). Verifique o cabo e o adaptador USB-serial (ligado e reconhecido: ls "
+                "/dev/ttyUSB* /dev/ttyS*) e se QUORVEL_COM1 indica o dispositivo certo (sem ela, "
+                "Com 1 é /dev/ttyS0).");
+
+  // Held by another program: the lock that a second stand-in would meet.
+  sim.UsaComoCom(1);
+  const int outro = open(sim.Dispositivo().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(outro, 0);
+  ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(Abre(), QUORVEL_OCUPADO);
+  const std::string ocupada = ecf::MensagemFalhaAbertura(1, 115200, QUORVEL_OCUPADO);
+  EXPECT_EQ(ocupada, "Erro Ao Abrir a Porta: Com 1 a 115200 bit/s (ECFOpenSerial devolveu -5): " +
+                         sim.Dispositivo() + " está em uso por outro programa (" +
+                         std::strerror(EBUSY) +
+                         "). Outro programa está usando a porta: feche-o (fuser -v " +
+                         sim.Dispositivo() + " mostra qual) e tente de novo.");
+  close(outro);
+
+  ASSERT_EQ(Abre(), QUORVEL_OK);
+  abertura = ecf::UltimaAbertura();
+  ASSERT_TRUE(abertura);
+  EXPECT_EQ(abertura->falha, ecf::Abertura::Falha::Nenhuma);
+  EXPECT_EQ(abertura->dispositivo, sim.Dispositivo());
+  EXPECT_EQ(abertura->motivo, "");
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # End to end under Wine: leiaute-cheque.exe --total -> the stand-in Quorvel.dll beside it ->
 # COM1 -> a pseudo-terminal served by simulador-ecf (a host program). The simulator's record
-# must hold one line per line of LEIAUTE.TXT, "*38|" and the line's bytes, in order.
+# must hold one line per line of LEIAUTE.TXT, "*38|" and the line's bytes, in order; the load
+# log's line names COM1 and the file's SHA-256. Then COM2, mapped to a device that is not there,
+# fails with a message that names it and says what to do (the stand-in's QuorvelUltimaAbertura),
+# and is logged.
 #   ponta_a_ponta.sh SIMULADOR PASTA   (PASTA holds leiaute-cheque.exe and the stand-in)
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -33,3 +36,28 @@ cat "$pasta/registro" 2>/dev/null || true
 [ "$(tr -d '\r' <"$pasta/stdout")" = 'Alteração Concluída !!!' ] || { echo "unexpected output" >&2; exit 1; }
 cmp "$pasta/esperado" "$pasta/registro" || { echo "record differs; expected:" >&2; cat "$pasta/esperado" >&2; exit 1; }
 echo "record matches LEIAUTE.TXT byte for byte"
+
+log=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/leiaute-cheque/cargas.jsonl | head -n1)
+linha=$(tail -n1 "$log")
+echo "--- load log's last line: $linha"
+soma=$(sha256sum "$pasta/LEIAUTE.TXT" | cut -d' ' -f1)
+grep -qF '"dispositivo":"COM1"' <<<"$linha" || { echo "the log does not name COM1" >&2; exit 1; }
+grep -qF "\"sha256\":\"$soma\"" <<<"$linha" || { echo "the log's sha256 is not $soma" >&2; exit 1; }
+grep -Eq '"inicio":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}"' <<<"$linha" ||
+  { echo "the log's inicio is not local time with its offset" >&2; exit 1; }
+
+wine_mapeia_com 2 "$pasta/nao-existe"
+wine_inicia_servidor
+rc=0
+(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --porta 2 \
+  --velocidade 9600 </dev/null >"$pasta/stdout" 2>"$pasta/stderr") || rc=$?
+echo "--- COM2 to no device: status $rc; standard error:"
+cat "$pasta/stderr"
+[ "$rc" = 1 ] || { echo "expected status 1" >&2; exit 1; }
+# Wine opens the mapping and then finds no serial port behind it; Windows would find no COM2:
+# either way the message names COM2 and the Device Manager.
+grep -qF 'ECFOpenSerial devolveu -' "$pasta/stderr" && grep -qF 'COM2 ' "$pasta/stderr" &&
+  grep -qF 'Gerenciador de Dispositivos' "$pasta/stderr" ||
+  { echo "the message does not name COM2 and what to do" >&2; exit 1; }
+grep -qF '"dispositivo":"COM2"' <(tail -n1 "$log") || { echo "the failed open is not logged" >&2; exit 1; }
+echo "the failed open names COM2, says what to do and is logged"

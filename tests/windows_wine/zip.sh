@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows ZIP: made by cpack in the build folder, one folder holding exactly the program,
-# the stand-in Quorvel.dll (the four functions, not the tests' fake), the README and the licence.
+# the stand-in Quorvel.dll (the four functions and its QuorvelUltimaAbertura, not the tests' fake),
+# the README and the licence.
 #   zip.sh CPACK OBJDUMP BUILD_DIR NAME   (NAME: leiaute-cheque-<version>-windows-x64)
 set -euo pipefail
 cpack=$1
@@ -27,6 +28,6 @@ exportadas=$("$objdump" -p "$pasta/$nome/Quorvel.dll" |
   awk '/\[Ordinal\/Name Pointer\] Table/ {t = 1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t = 0}' |
   sort | tr '\n' ' ')
 echo "Quorvel.dll exports: $exportadas"
-[ "$exportadas" = "ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial " ] ||
-  { echo "expected the stand-in's four functions alone" >&2; exit 1; }
+[ "$exportadas" = "ECFCloseSerial ECFOpenSerial ECFReadSerial ECFWriteSerial QuorvelUltimaAbertura " ] ||
+  { echo "expected the stand-in's four functions and QuorvelUltimaAbertura alone" >&2; exit 1; }
 cmp "$pasta/$nome/LICENSE" "$(dirname "$0")/../../LICENSE"

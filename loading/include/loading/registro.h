@@ -1,12 +1,15 @@
-// The load log: one JSON line per load run that got as far as reading LEIAUTE.TXT, appended to
-// $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default ~/.local/state/leiaute-cheque/),
-// by both front ends. The same summary is the command line's --json output.
+// The load log: one JSON line per load attempt (a run, a failed open, a load refused before
+// sending), appended to $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default
+// ~/.local/state/leiaute-cheque/; %LOCALAPPDATA%\leiaute-cheque\ on Windows) by both front
+// ends. The same summary, less the context of the attempt, is the command line's --json output.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,21 @@ struct Pedido {
 // What was asked for, when, and what the run returned.
 struct Resumo {
   Pedido pedido;
-  std::string inicio;  // when the run started, ISO 8601, UTC
+  std::string inicio;  // when the attempt started, as Agora gives it; Anexa fills it when empty
   carga::Resultado resultado;
+  std::string fim = {};  // when it ended, as Agora gives it; Anexa fills it when empty
+  // SHA-256 (hex) of the LEIAUTE.TXT that the attempt read, "" when it read none. Unset, Anexa
+  // takes that of the file in the current folder as it is then (a load refused after its check
+  // of the file).
+  std::optional<std::string> sha256 = std::nullopt;
 };
+
+// Now, in local time with the offset from UTC: "2026-12-13T18:02:11-03:00".
+std::string Agora();
+
+// SHA-256 (hex) of LEIAUTE.TXT in the current folder; "" when it is missing, unreadable, not a
+// regular file, or longer than a load takes (32,767 bytes): such a file is never read by a load.
+std::string Sha256Leiaute();
 
 // The keys tipo, banco, porta, velocidade, enviados, nao_confirmados, mensagem, status and
 // comandos (each with codigo and resultado).
@@ -40,16 +55,44 @@ nlohmann::json ParaJson(const Resumo &resumo);
 // an absolute folder.
 std::filesystem::path CaminhoRegistro();
 
-// Appends the summary plus inicio and origem as one line, with a single write to a file opened
-// for appending, so that lines of two programs never interleave. Creates the folders (0700)
-// when missing. Throws std::runtime_error naming the file and the cause.
+// Appends the summary plus the attempt's context as one line: inicio and fim, origem,
+// dispositivo (the device of the last open, when the library tells it: ecf::UltimaAbertura;
+// "" otherwise), versao (the program's), maquina (the host name), pasta (the absolute current
+// folder) and sha256. With a single write to a file opened for appending, so that lines of two
+// programs never interleave. Creates the folders (0700) when missing. Throws
+// std::runtime_error naming the file and the cause.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
-// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta) and,
-// when the run got as far as reading the file, appends its line to the log, whatever the
-// outcome; a log that cannot be written is reported once per process on standard error and
-// changes nothing else. Gives the run's summary; a failure of the run is in resultado.falha,
-// not thrown. The window passes no semResposta: it never stops for a silent printer.
+// Anexa, but a log that cannot be written is reported once per process on standard error and
+// changes nothing else.
+void AnexaOuAvisa(const Resumo &resumo, const std::string &origem);
+
+// The last lines of the log, oldest first, as stored (without their line ends).
+struct Ultimas {
+  bool existe = false;             // false when there is no log yet
+  std::deque<std::string> linhas;  // at most the number asked for, each a JSON object
+  size_t ruins = 0;  // lines of the whole file skipped: not a JSON object, or too long
+};
+
+// The log's lines longer than this are skipped: no load makes one (32,767 commands at most).
+inline constexpr size_t kMaiorLinha = size_t{8} << 20;
+
+// Reads the log at `caminho` to its end, keeping only the last `n` (at least 1) good lines:
+// memory stays within n lines of at most kMaiorLinha bytes, whatever the file's size. Throws
+// std::runtime_error naming the file when it is there but cannot be read (or is not a regular
+// file: nothing here waits on a FIFO).
+Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
+
+// The date and time of a log line's inicio as a person reads it, in local time:
+// "2026-12-13T18:02:11-03:00" gives "2026-12-13 18:02:11" (the time where it was written);
+// an older line's UTC "2026-12-13T21:02:11Z" is turned into this machine's local time. Any
+// other text comes back as it is.
+std::string DataHora(const std::string &inicio);
+
+// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta) and
+// appends its line to the log whatever the outcome (a missing or unreadable file too), as
+// AnexaOuAvisa does. Gives the run's summary; a failure of the run is in resultado.falha, not
+// thrown. The window passes no semResposta: it never stops for a silent printer.
 Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
                        const std::atomic<int> *parada = nullptr, int semResposta = 0);
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ std::string CaminhoBiblioteca();
 // that includes its own glob, say); a file that is not regular or cannot be read adds nothing.
 std::vector<std::string> PastasLdSoConf(const std::string &arquivo);
 #endif
+
+// What the library says of its last ECFOpenSerial through the stand-in's optional export
+// QuorvelUltimaAbertura (quorvel.h).
+struct Abertura {
+  enum class Falha { Nenhuma, SemPermissao, Ausente, Ocupada, Outra };
+  Falha falha = Falha::Nenhuma;
+  std::string dispositivo;  // "/dev/ttyUSB0", "COM2"; "" when the library named none
+  std::string motivo;       // the system's text for the failure; "" when it opened
+};
+
+// The last open's account, when the library in use exports QuorvelUltimaAbertura; nothing when
+// it does not (a vendor's library gives its result code alone) or no library is loaded. The
+// function is looked up at the first call after the library was loaded and kept; this never
+// loads the library and never throws.
+std::optional<Abertura> UltimaAbertura();
 
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo);

@@ -42,8 +42,8 @@ class PortaSerial {
   // Drops the bytes received and not yet read.
   void Descarta();
 
-  // The system's reason for the failure of the last Abre, Escreve or Le, for a trace; "" when
-  // that call did not fail in a system call.
+  // The system's reason for the failure of the last Abre, Escreve or Le, in UTF-8, for a trace
+  // and the last open's account; "" when that call did not fail in a system call.
   std::string Causa() const;
 
   // The device that Com `numero` is ("COM1"; on POSIX /dev/ttyS0 or what QUORVEL_COM1 names).
