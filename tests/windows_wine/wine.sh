@@ -8,7 +8,7 @@
 #   wine_executa prog.exe args...  # runs a program; its exit status
 #   wine_remove_prefixo DIR        # stops its wineserver and removes DIR
 #   wine_pasta_de_trabalho         # WINE_PASTA, a fresh folder removed on exit (the EXIT trap)
-#   wine_simulador_em_com1 SIMULADOR PASTA  # simulador-ecf on COM1, stopped on exit
+#   wine_simulador_em_com1 SIMULADOR PASTA [OPTIONS]  # simulador-ecf on COM1, stopped on exit
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/simulador.sh"
 
@@ -17,8 +17,9 @@ WINE_SERVIDOR=/usr/lib/wine/wineserver64
 
 wine_usa_prefixo() {
   export WINEPREFIX="$1" WINEARCH=win64 WINEDEBUG=-all
-  # No Mono or Gecko installer prompts while the prefix is made.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko installer prompts while the prefix is made; no menu entries or desktop
+  # files written into $HOME for the shortcuts that an installer makes.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
 # Wine's own programs run with this locale: one that is installed on every Debian machine (with
@@ -52,6 +53,10 @@ wine_cria_prefixo() {
   fi
   wine_para_servidor
   [ -f "$1/system.reg" ] || { echo "no prefix made in $1" >&2; return 1; }
+  # Wine does not take Debian's fonts-wine by itself: without Tahoma text falls back to a wider
+  # font, without Marlett the title bar's buttons have no glyphs.
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+    /usr/share/wine/fonts/marlett.ttf "$1/drive_c/windows/Fonts/"
 }
 
 # Ports are read when the wineserver starts, hence the restart.
@@ -89,12 +94,12 @@ wine_termina() {
 
 # Starts SIMULADOR (simulador-ecf, a host program) on a pseudo-terminal, recording into
 # PASTA/registro, and maps that pseudo-terminal as COM1. Sets WINE_SIMULADOR_PID, which the
-# trap of wine_pasta_de_trabalho stops.
-#   wine_simulador_em_com1 SIMULADOR PASTA
+# trap of wine_pasta_de_trabalho stops. Further arguments go to the simulator.
+#   wine_simulador_em_com1 SIMULADOR PASTA [--delay MS ...]
 wine_simulador_em_com1() {
   local simulador=$1 pasta=$2
   [ -x "$simulador" ] || { echo "simulador-ecf not found at $simulador (build the default preset)" >&2; return 1; }
-  simulador_inicia "$simulador" "$pasta/registro" || return 1
+  simulador_inicia "$simulador" "$pasta/registro" "${@:3}" || return 1
   WINE_SIMULADOR_PID=$SIMULADOR_PID
   wine_mapeia_com 1 "$SIMULADOR_PTY"
 }

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "icone.xpm"
+#include "../icone.xpm"  // Form1's icon, shared with the Win32 window's program file
 
 QIcon IconePrograma() {
   return QIcon(QPixmap(icone_xpm));

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The 32-bit packages, made and inspected (this machine runs no 32-bit program): the installer
+# is a 32-bit program that holds the 32-bit window, its console build and the stand-in; the
+# window is a GUI program, the .com a console one, both 32-bit, with the icon and the manifest.
+#   pacotes_32bits.sh CPACK OBJDUMP BUILD_DIR NAME   (NAME: leiaute-cheque-<version>-windows-x86)
+set -euo pipefail
+cpack=$1
+objdump=$2
+build=$3
+nome=$4
+falha() { echo "FAILED: $*" >&2; exit 1; }
+cd "$build"
+rm -f "$nome.exe"
+timeout 300 "$cpack" -G NSIS >cpack-nsis.log 2>&1 || { cat cpack-nsis.log >&2; falha "cpack -G NSIS"; }
+[ -f "$nome.exe" ] || falha "no $build/$nome.exe"
+file "$nome.exe" | tee /dev/stderr | grep -q 'PE32 executable (GUI) Intel 80386' ||
+  falha "the installer is not a 32-bit program"
+# What makensis packed: CPack's staging folder, which the script takes whole (File /r), and the
+# script's shortcut.
+nsis=_CPack_Packages/windows-x86/NSIS
+[ "$(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')" = \
+  "./LICENSE ./Quorvel.dll ./README.md ./leiaute-cheque.com ./leiaute-cheque.exe " ] ||
+  falha "the installer's files: $(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')"
+grep -q 'File /r "${INST_DIR}\\\*\.\*"' "$nsis/project.nsi" || falha "the installer does not take the staging folder whole"
+grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk" "$INSTDIR\\.\\leiaute-cheque.exe"' \
+  "$nsis/project.nsi" || falha "no Start-menu shortcut to the window"
+grep -q "SetOutPath '\$DOCUMENTS'" "$nsis/project.nsi" || falha "the shortcut does not start in Documents"
+grep -q '^Unicode true' "$nsis/project.nsi" || falha "not a Unicode installer"
+grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falha "not into Program Files (x86)"
+for programa in bin/leiaute-cheque.exe bin/leiaute-cheque.com; do
+  cabecalho=$("$objdump" -p "$programa")
+  grep -q '^Magic[[:space:]]*010b' <<<"$cabecalho" || falha "$programa is not 32-bit"
+done
+grep -q 'Subsystem[[:space:]]*00000002' <<<"$("$objdump" -p bin/leiaute-cheque.exe)" ||
+  falha "leiaute-cheque.exe is not a GUI program"
+grep -q 'Subsystem[[:space:]]*00000003' <<<"$("$objdump" -p bin/leiaute-cheque.com)" ||
+  falha "leiaute-cheque.com is not a console program"
+# The resources: the icon and the manifest with per-monitor DPI awareness and common controls 6.
+manifesto=$(strings bin/leiaute-cheque.exe | tr -d '\r' | sed -n '/<assembly/,/<\/assembly>/p')
+grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifesto" || falha "no common controls 6 in the manifest"
+grep -q 'PerMonitorV2' <<<"$manifesto" || falha "no per-monitor DPI awareness in the manifest"
+grep -q '\.rsrc' <<<"$("$objdump" -h bin/leiaute-cheque.exe)" || falha "no resources"
+echo "32-bit installer and programs inspected"

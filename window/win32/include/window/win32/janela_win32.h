@@ -1,0 +1,92 @@
+// Form1's toolkit carried out with the Win32 API and the common controls: one top-level window
+// built from Form1's description (form1::kControles), placed from twips at the window's DPI,
+// each click handed to Form1, and Form1's operations on the Win32 controls. What a click does is
+// Form1's (window/form1.cpp), never this file's.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "window/form1.h"
+#include "window/toolkit.h"
+
+namespace janela_win32 {
+
+// Read from another process by the tests' driver (a window property needs no message, and
+// WM_GETFONT's answer means nothing outside the process): the DPI the window is laid out at
+// and the height in pixels of the message font its controls use.
+inline constexpr wchar_t kPropriedadeDpi[] = L"LeiauteCheque.Dpi";
+inline constexpr wchar_t kPropriedadeAlturaFonte[] = L"LeiauteCheque.AlturaFonte";
+// Form1's window class.
+inline constexpr wchar_t kClasseForm1[] = L"LeiauteCheque.Form1";
+// A control's identifier: this plus its tab index.
+inline constexpr int kIdPrimeiroControle = 1000;
+// ProgressBar1's range: the float Max and Value are shown as Value / Max of this many steps.
+inline constexpr int kPassosBarra = 1'000'000;
+
+// Twips to pixels at `dpi`: 15 twips a pixel at 96 DPI, to the nearest pixel. The only place
+// where the Win32 window turns twips into pixels.
+int PixelsDeTwips(int twips, UINT dpi);
+
+}  // namespace janela_win32
+
+class JanelaWin32 final : public form1::Toolkit {
+ public:
+  explicit JanelaWin32(HINSTANCE instancia);
+  ~JanelaWin32() override;
+  JanelaWin32(const JanelaWin32 &) = delete;
+  JanelaWin32 &operator=(const JanelaWin32 &) = delete;
+
+  // The program's life: runs Form_Load before the window is shown, shows it (as `mostra`, a
+  // SW_ value) with the focus on the first control in tab order that can take it, and handles
+  // its messages until it is closed (Form_Unload). Gives the exit status: 0 when closed, 1 when
+  // Form_Load failed (the failure reported in a box first).
+  int Executa(int mostra);
+
+  void Cria(std::span<const form1::DescricaoControle> controles) override;
+  void DefineCaption(form1::Controle controle, const std::u16string &texto) override;
+  void DefineEnabled(form1::Controle controle, bool habilitado) override;
+  void DefineMaxBarra(float maximo) override;
+  void DefineValueBarra(float valor) override;
+  bool LeValue(form1::Controle opcao) override;
+  std::u16string LeTextoBanco() override;
+  void AddItemBanco(const std::u16string &texto) override;
+  void MsgBox(const std::u16string &texto, form1::Icone icone,
+              const std::u16string &titulo) override;
+  void Repinta() override;
+
+ private:
+  static LRESULT CALLBACK ProcForm1(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK ProcMoldura(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                      DWORD_PTR dados);
+  LRESULT Trata(UINT msg, WPARAM wp, LPARAM lp);
+
+  void CriaJanela();
+  void CriaControles();
+  void OrdenaPlanos();
+  void Dispoe();  // places, sizes, font and icons at the window's current DPI
+  void MoveFoco(bool paraTras);
+  void Comando(WORD id, WORD codigo);
+  HBRUSH Fundo(HWND controle, HDC dc);
+  HWND Hwnd(form1::Controle controle) const;
+  void MostraBarra();
+
+  HINSTANCE instancia_;
+  std::span<const form1::DescricaoControle> descricao_;
+  HWND form1_ = nullptr;
+  std::array<HWND, form1::kControles.size()> controles_{};  // by form1::Controle
+  std::vector<HWND> ordemTab_;   // the controls that can take the focus, by tab index
+  std::vector<HBRUSH> pinceis_;  // the described backgrounds, by control (nullptr: none)
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  HFONT fonte_ = nullptr;
+  HWND foco_ = nullptr;  // the control that had the focus when the window was deactivated
+  float maximo_ = 100.0f;
+  float valor_ = 0.0f;
+  int posicao_ = 0;              // the bar's position, in kPassosBarra steps
+  std::unique_ptr<Form1> form_;  // last: made once the window's members exist
+};
