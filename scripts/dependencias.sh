@@ -25,9 +25,10 @@ PACOTES_PACOTE=(dpkg-dev file lintian)
 # What the tests need on top: the real-window test also runs under the desktop's GTK theme;
 # the package test validates the desktop entry
 # (desktop-file-utils) and the AppStream metadata (appstream), and renders the manual pages
-# (man-db, groff-base); ansible-core runs the roll-out playbook (deploy/) in its test; tmux
-# gives the command line's progress line a real terminal of a chosen width; locales (localedef)
-# and libc-l10n build a pt_BR locale and give the system's error texts in it.
+# (man-db, groff-base), the Portuguese ones under a pt_BR locale that it builds for itself;
+# ansible-core runs the roll-out playbook (deploy/) in its test; tmux gives the command line's
+# progress line a real terminal of a chosen width; locales (localedef) and libc-l10n build a
+# pt_BR locale and give the system's error texts in it.
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick tmux
   locales libc-l10n
   qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core)

@@ -45,10 +45,18 @@ void GravaRegistro(int fd, const std::string &linha) {
   }
 }
 
+// Prints --help's or --version's text on standard output; status 1 if it could not be written.
+int Responde(const std::string &texto) {
+  if (std::printf("%s\n", texto.c_str()) < 0 || std::fflush(stdout) != 0) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const Opcoes o = LeOuTermina(argc, argv);
+  if (o.pedido == Opcoes::Pedido::Ajuda) return Responde(std::string(kUso) + "\n\n" + kAjuda);
+  if (o.pedido == Opcoes::Pedido::Versao) return Responde(kVersao);
   // Paced waits end at the nanosecond asked for, not up to 50 us later.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   PreparaSinais();

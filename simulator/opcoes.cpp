@@ -8,7 +8,31 @@ namespace simulador {
 
 const char *const kUso =
     "uso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] [--baud N] [--delay MS] "
-    "[--fault silent|silent-after:N|refuse|garble|hangup-after:N]";
+    "[--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n"
+    "     simulador-ecf --help|--version";
+
+const char *const kAjuda =
+    "Impressora fiscal simulada para experimentar o leiaute-cheque sem o equipamento.\n"
+    "Imprime o caminho do dispositivo na primeira linha e atende até SIGTERM ou SIGINT.\n"
+    "\n"
+    "  --pty               cria um pseudoterminal\n"
+    "  --device CAMINHO    atende a porta serial CAMINHO\n"
+    "  --record ARQUIVO    acrescenta a ARQUIVO os dados de cada quadro aceito, um por linha\n"
+    "  --baud N            velocidade da linha, de 50 a 4000000 bit/s (com --pty, simulada)\n"
+    "  --delay MS          tempo de processamento antes de cada resposta, até 60000 ms\n"
+    "  --fault FALHA       comporta-se como uma impressora com defeito:\n"
+    "      silent            aceita e registra, mas nunca responde\n"
+    "      silent-after:N    atende N comandos, depois se cala\n"
+    "      refuse            recusa todos os quadros\n"
+    "      garble            responde com o byte de verificação errado\n"
+    "      hangup-after:N    atende N comandos e desliga a linha no seguinte\n"
+    "  --help              mostra esta ajuda e termina\n"
+    "  --version           mostra a versão e termina\n"
+    "\n"
+    "Status: 0 terminado por SIGTERM ou SIGINT (ou --help, --version); 1 falha ao abrir o\n"
+    "dispositivo, o pseudoterminal ou o registro, ou ao escrever neles; 2 erro de uso.";
+
+const char *const kVersao = "simulador-ecf " SIMULADOR_VERSAO;
 
 namespace {
 
@@ -48,6 +72,16 @@ void LeFalha(std::string_view f, Config &config) {
 
 Opcoes LeOpcoes(int argc, const char *const *argv) {
   Opcoes o;
+  // --help and --version win over anything else on the line, as a reader of the help expects.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help") {
+      o.pedido = Opcoes::Pedido::Ajuda;
+      return o;
+    }
+    if (a == "--version" && o.pedido == Opcoes::Pedido::Servir) o.pedido = Opcoes::Pedido::Versao;
+  }
+  if (o.pedido != Opcoes::Pedido::Servir) return o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto valor = [&]() -> std::string_view {

@@ -2,8 +2,9 @@
 # The Debian package as it ships: cpack builds it from BUILD_DIR into a temporary folder, Debian's
 # checker (lintian --pedantic) must find no error and no warning in it, it is unpacked with
 # dpkg-deb -x into a temporary root, its control fields, maintainer scripts and files, its
-# changelog and copyright, its manual pages, icons, desktop entry and AppStream metadata, and the
-# unpacked program's RUNPATH are checked, and then the unpacked program is run under Xvfb against
+# changelog and copyright, its manual pages (English, and Brazilian Portuguese shown under a pt_BR
+# locale), bash completion, sample LEIAUTE.TXT, roll-out playbook, icons, desktop entry and
+# AppStream metadata, and the unpacked program's RUNPATH are checked, and then the unpacked program is run under Xvfb against
 # the unpacked simulador-ecf (tests/window/janela_real.sh): first through the packaged
 # libQuorvel.so, found by its RUNPATH alone, then through another copy on LD_LIBRARY_PATH, which
 # must take the packaged one's place as a vendor's library would.
@@ -19,7 +20,7 @@ aqui=$(cd "$(dirname "$0")" && pwd)
 janela_real=$aqui/../window/janela_real.sh
 falha() { echo "FAIL: $*" >&2; exit 1; }
 for c in dpkg-deb readelf Xvfb lintian desktop-file-validate appstreamcli man groff identify compare \
-  rsvg-convert; do command -v "$c" >/dev/null || falha "$c is not installed"; done
+  rsvg-convert localedef ansible-playbook jq; do command -v "$c" >/dev/null || falha "$c is not installed"; done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -90,6 +91,11 @@ esperados=$(
       usr/share/applications/leiaute-cheque.desktop \
       usr/share/doc/leiaute-cheque/copyright usr/share/doc/leiaute-cheque/changelog.gz \
       usr/share/man/man1/leiaute-cheque.1.gz usr/share/man/man1/simulador-ecf.1.gz \
+      usr/share/man/pt_BR/man1/leiaute-cheque.1.gz usr/share/man/pt_BR/man1/simulador-ecf.1.gz \
+      usr/share/bash-completion/completions/leiaute-cheque \
+      usr/share/bash-completion/completions/simulador-ecf \
+      usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT \
+      usr/share/leiaute-cheque/deploy/carga.yml usr/share/leiaute-cheque/deploy/README.md \
       usr/share/metainfo/leiaute-cheque.metainfo.xml "$icones/scalable/apps/leiaute-cheque.svg"
     for l in "${lados[@]}"; do echo "$icones/${l}x$l/apps/leiaute-cheque.png"; done
   } | sort
@@ -157,15 +163,44 @@ grep -q "<release version=\"$versao\" date=\"$data\"" "$metainfo" ||
   falha "copyright is not in the machine-readable format"
 grep -qx 'License: MIT' "$doc/copyright" || falha "copyright names no MIT licence"
 
-# --- the manual pages render without a warning, and the simulator's names each of its options
+# --- the manual pages, English and Brazilian Portuguese, render without a warning, and the
+# simulator's names each of its options
 man1=$raiz/usr/share/man/man1
 for pagina in leiaute-cheque simulador-ecf; do
-  avisos=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-    "$man1/$pagina.1.gz" 2>&1 >/dev/null)
-  [ -z "$avisos" ] || falha "man warns on $pagina.1: $avisos"
-  avisos=$(zcat "$man1/$pagina.1.gz" | groff -k -ww -z -man 2>&1)
-  [ -z "$avisos" ] || falha "groff warns on $pagina.1: $avisos"
+  for arquivo in "$man1/$pagina.1.gz" "$raiz/usr/share/man/pt_BR/man1/$pagina.1.gz"; do
+    avisos=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+      "$arquivo" 2>&1 >/dev/null)
+    [ -z "$avisos" ] || falha "man warns on $arquivo: $avisos"
+    avisos=$(zcat "$arquivo" | groff -k -t -ww -z -man 2>&1)
+    [ -z "$avisos" ] || falha "groff warns on $arquivo: $avisos"
+  done
 done
+# man picks the page of the reader's language from the unpacked tree: Portuguese under a pt_BR
+# locale (LANG, or man -L), English otherwise. The locale is built here, not taken from the
+# machine.
+mkdir -p "$tmp/locale"
+localedef -i pt_BR -f UTF-8 "$tmp/locale/pt_BR.UTF-8" 2>"$tmp/localedef.log" ||
+  { cat "$tmp/localedef.log" >&2; falha "the pt_BR.UTF-8 locale could not be built"; }
+titulo() { env -u LC_ALL -u LANGUAGE LOCPATH="$tmp/locale" MANPATH="$raiz/usr/share/man" MANWIDTH=80 \
+  "$@" 2>/dev/null | sed -n 3p; }
+for pagina in leiaute-cheque simulador-ecf; do
+  [ "$(titulo env LANG=pt_BR.UTF-8 man "$pagina")" = NOME ] ||
+    falha "man $pagina under LANG=pt_BR.UTF-8 does not show the Portuguese page"
+  [ "$(titulo env LANG=C.UTF-8 man -L pt_BR "$pagina")" = NOME ] ||
+    falha "man -L pt_BR $pagina does not show the Portuguese page"
+  [ "$(titulo env LANG=C.UTF-8 man "$pagina")" = NAME ] ||
+    falha "man $pagina under LANG=C.UTF-8 does not show the English page"
+done
+
+# --- bash completion: the scripts where bash-completion loads them, each completing its program
+"$aqui/completar.sh" "$raiz/usr/share/bash-completion/completions"
+# --- the sample layout file, clean for the unpacked program's check
+"$aqui/exemplo.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT"
+# --- the roll-out: the playbook parses, as shipped
+: >"$tmp/ansible.cfg"
+ANSIBLE_HOME="$tmp/ansible" ANSIBLE_LOCAL_TEMP="$tmp/ansible/tmp" ANSIBLE_CONFIG="$tmp/ansible.cfg" \
+  ansible-playbook --syntax-check -i localhost, "$raiz/usr/share/leiaute-cheque/deploy/carga.yml" \
+  >"$tmp/ansible.log" 2>&1 || { cat "$tmp/ansible.log" >&2; falha "the shipped playbook does not parse"; }
 # The simulator's usage message lists its options and faults; the manual must name each.
 set +e
 uso=$("$raiz/usr/bin/simulador-ecf" --nenhuma 2>&1)

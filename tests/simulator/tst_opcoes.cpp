@@ -56,6 +56,30 @@ TEST(Opcoes, CadaFalha) {
   }
 }
 
+// --help and --version ask for a text: they win wherever they stand, over values that would
+// otherwise be refused, and --help over --version.
+TEST(Opcoes, AjudaEVersao) {
+  using Pedido = simulador::Opcoes::Pedido;
+  struct Caso {
+    std::vector<std::string> args;
+    Pedido pedido;
+  };
+  const Caso casos[] = {
+      {{"--help"}, Pedido::Ajuda},
+      {{"--version"}, Pedido::Versao},
+      {{"--pty", "--baud", "9600", "--help"}, Pedido::Ajuda},
+      {{"--fault", "explode", "--version"}, Pedido::Versao},
+      {{"--version", "--help"}, Pedido::Ajuda},
+      {{"--help", "--version"}, Pedido::Ajuda},
+      {{"--pty"}, Pedido::Servir},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(Le(c.args).pedido, c.pedido);
+  }
+  EXPECT_TRUE(std::string(simulador::kVersao).starts_with("simulador-ecf "));
+}
+
 TEST(Opcoes, RecusadasDizemPorque) {
   struct Caso {
     std::vector<std::string> args;
@@ -68,6 +92,7 @@ TEST(Opcoes, RecusadasDizemPorque) {
       {{"--pty", "--baud", "4000001"}, "velocidade inválida"},
       {{"--pty", "--delay", "60001"}, "atraso inválido"},
       {{"--pty", "--verbose"}, "opção desconhecida: --verbose"},
+      {{"--pty", "-h"}, "opção desconhecida: -h"},
       {{"--pty", "--baud"}, "falta o valor de --baud"},
       {{}, "escolha --pty ou --device"},
       {{"--pty", "--device", "/dev/null"}, "escolha --pty ou --device"},

@@ -2,6 +2,7 @@
 //
 //   simulador-ecf --pty|--device PATH [--record FILE] [--baud N] [--delay MS]
 //                 [--fault silent|silent-after:N|refuse|garble|hangup-after:N]
+//   simulador-ecf --help|--version
 #pragma once
 
 #include <stdexcept>
@@ -12,6 +13,8 @@
 namespace simulador {
 
 struct Opcoes {
+  // --help or --version asks for a text, not a printer: nothing else is read or checked.
+  enum class Pedido { Servir, Ajuda, Versao } pedido = Pedido::Servir;
   bool pty = false;
   std::string dispositivo;
   std::string registro;
@@ -30,5 +33,11 @@ Opcoes LeOpcoes(int argc, const char *const *argv);
 
 // The usage line printed after an ErroDeUso's message.
 extern const char *const kUso;
+
+// What --help prints: the usage line, then each option and fault with what it does.
+extern const char *const kAjuda;
+
+// What --version prints.
+extern const char *const kVersao;
 
 }  // namespace simulador
