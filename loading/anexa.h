@@ -16,8 +16,13 @@ namespace registro {
 // nothing here blocks. Throws std::runtime_error naming the file and the cause.
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha);
 
-// `instante` in local time with its offset from UTC: "2026-12-13T18:02:11-03:00".
+// `instante` in local time with its offset from UTC: "2026-12-13T18:02:11-03:00"; "" when the
+// system cannot tell it.
 std::string HoraLocal(std::time_t instante);
+
+// The system's half of HoraLocal: `instante`'s local fields and their offset from UTC in
+// minutes east, summer time included; false when the system cannot tell them.
+bool TempoLocal(std::time_t instante, std::tm &local, long &desvioMinutos);
 
 // The machine's host name, UTF-8; "" when the system gives none.
 std::string NomeMaquina();

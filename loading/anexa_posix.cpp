@@ -90,17 +90,10 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
 }
 
-std::string HoraLocal(std::time_t instante) {
-  tm local{};
-  if (localtime_r(&instante, &local) == nullptr) return "";
-  const long desvio = local.tm_gmtoff / 60;  // minutes east of UTC
-  const int absoluto = static_cast<int>(desvio < 0 ? -desvio : desvio) % (100 * 60);
-  char texto[64];
-  static_cast<void>(std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                  local.tm_hour, local.tm_min, local.tm_sec, desvio < 0 ? '-' : '+',
-                                  absoluto / 60, absoluto % 60));
-  return texto;
+bool TempoLocal(std::time_t instante, std::tm &local, long &desvioMinutos) {
+  if (localtime_r(&instante, &local) == nullptr) return false;
+  desvioMinutos = local.tm_gmtoff / 60;
+  return true;
 }
 
 std::string NomeMaquina() {

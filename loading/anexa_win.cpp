@@ -72,19 +72,12 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
 }
 
-std::string HoraLocal(std::time_t instante) {
-  tm local{};
-  if (localtime_s(&local, &instante) != 0) return "";
+bool TempoLocal(std::time_t instante, std::tm &local, long &desvioMinutos) {
+  if (localtime_s(&local, &instante) != 0) return false;
   // The local fields read as UTC, less the instant: the offset, summer time included.
-  tm copia = local;
-  const long desvio = static_cast<long>(_mkgmtime(&copia) - instante) / 60;
-  const int absoluto = static_cast<int>(desvio < 0 ? -desvio : desvio) % (100 * 60);
-  char texto[64];
-  static_cast<void>(std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                  local.tm_hour, local.tm_min, local.tm_sec, desvio < 0 ? '-' : '+',
-                                  absoluto / 60, absoluto % 60));
-  return texto;
+  std::tm copia = local;
+  desvioMinutos = static_cast<long>(_mkgmtime(&copia) - instante) / 60;
+  return true;
 }
 
 std::string NomeMaquina() {

@@ -58,6 +58,19 @@ nlohmann::json ParaJson(const Resumo &resumo) {
   };
 }
 
+std::string HoraLocal(std::time_t instante) {
+  std::tm local{};
+  long desvio = 0;
+  if (!TempoLocal(instante, local, desvio)) return "";
+  const int absoluto = static_cast<int>(desvio < 0 ? -desvio : desvio) % (100 * 60);
+  char texto[64];
+  static_cast<void>(std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec, desvio < 0 ? '-' : '+',
+                                  absoluto / 60, absoluto % 60));
+  return texto;
+}
+
 std::string Agora() {
   return HoraLocal(std::time(nullptr));
 }
