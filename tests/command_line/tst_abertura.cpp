@@ -117,7 +117,7 @@ TEST_F(Abertura, CadaFalhaDizDispositivoMotivoEOQueFazer) {
   const Caso casos[] = {
       {"sem permissão",
        [root](Simulador &sim, std::unique_ptr<OutroPrograma> &, bool &comoNinguem) {
-         const std::string dev = sim.Dispositivo();
+         const std::string &dev = sim.Dispositivo();
          if (root) {
            const group *dialout = getgrnam("dialout");
            if (chown(dev.c_str(), 0, dialout != nullptr ? dialout->gr_gid : 0) != 0 ||

@@ -473,8 +473,9 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
       {"Parcial 002 ", "0", "0", "1",
        "Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -5)"},
       {"Total       ", "0", "0", "5",
-       "Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe (2 "
-       "achados); nada foi enviado. Corrija o arquivo, ou use --forca para enviar assim mesmo"},
+       std::string("Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF ") +
+           "recebe (2 achados); nada foi enviado. Corrija o arquivo, ou use --forca para enviar "
+           "assim mesmo"},
   };
   for (size_t i = 0; i < esperado.size(); ++i) {
     std::smatch m;
