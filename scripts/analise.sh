@@ -16,16 +16,14 @@ echo "=== clang-format"
 clang-format --dry-run --Werror "${fontes[@]}" || falhou=1
 
 echo "=== clang-tidy"
-# The fuzz targets build with clang alone; the rest comes from the default build.
+# The fuzz targets build with clang alone; the rest comes from the default build. Units found
+# clean before in an identical form (same preprocessed text, checks and tool) are not analysed
+# again: see scripts/tidy_cache.py.
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 alternativas=$(IFS='|'; echo "${pastas[*]}")
 regex="^$PWD/($alternativas)/.*\.cpp$"
 cabecalhos="($alternativas)/[^/]+\.h$"
-if ! run-clang-tidy -p build/default -quiet -j "$(nproc)" -header-filter "$cabecalhos" "$regex" \
-    >build/clang-tidy.log 2>&1; then
-  grep -E 'warning:|error:' build/clang-tidy.log | sort -u
-  falhou=1
-fi
+python3 scripts/tidy_cache.py build/default "$regex" "$cabecalhos" "$(nproc)" || falhou=1
 
 echo "=== cppcheck"
 cppcheck --enable=warning,performance,portability --inline-suppr --quiet --error-exitcode=1 \

@@ -35,7 +35,7 @@ PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.
-PACOTES_ANALISE=(clang-format clang-tidy cppcheck)
+PACOTES_ANALISE=(clang-format clang-tidy cppcheck python3)
 # The Windows cross builds (mingw-w64, posix thread model), their installers (nsis) and icon
 # (ImageMagick's convert), and running their tests under Wine (64-bit) with the fonts that Wine's
 # window needs (fonts-wine); GoogleTest's sources (googletest, in PACOTES_TESTE) are built for

@@ -13,25 +13,41 @@ cmake --build --preset fuzz -j "$(nproc)"
 
 raiz=$PWD
 mkdir -p build/fuzz/findings
-for alvo in leiaute quadro resposta texto; do
+# The targets run at the same time, each for the whole time: a fixed time buys fewer runs on a
+# busy machine, never a later end.
+roda() {
+  local alvo=$1 trabalho extra=()
   trabalho=$(mktemp -d)
-  echo "=== fuzz_$alvo for ${segundos}s"
-  extra=()
   # Layout files must be able to pass the 32,767-byte limit (a seed does, and mutations keep
   # them that long), or the overflow path is never tried.
   [ "$alvo" = leiaute ] && extra=(-max_len=40000)
   # New inputs go to a scratch folder; the seeds in the repository are only read.
-  if ! "$raiz/build/fuzz/fuzz/fuzz_$alvo" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
-      "${extra[@]}" -artifact_prefix="$raiz/build/fuzz/findings/$alvo-" \
-      "$trabalho" "$raiz/fuzz/corpus/$alvo" 2>"$raiz/build/fuzz/fuzz_$alvo.log"; then
-    tail -n 40 "$raiz/build/fuzz/fuzz_$alvo.log"
-    rm -rf "$trabalho"
-    echo "fuzz_$alvo found a fault"
-    exit 1
-  fi
-  tail -n 1 "$raiz/build/fuzz/fuzz_$alvo.log"
+  local status=0
+  "$raiz/build/fuzz/fuzz/fuzz_$alvo" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
+    "${extra[@]}" -artifact_prefix="$raiz/build/fuzz/findings/$alvo-" \
+    "$trabalho" "$raiz/fuzz/corpus/$alvo" 2>"$raiz/build/fuzz/fuzz_$alvo.log" || status=$?
   rm -rf "$trabalho"
+  return "$status"
+}
+alvos=(leiaute quadro resposta texto)
+pids=()
+for alvo in "${alvos[@]}"; do
+  echo "=== fuzz_$alvo for ${segundos}s"
+  roda "$alvo" &
+  pids+=($!)
 done
+falhou=0
+for i in "${!alvos[@]}"; do
+  alvo=${alvos[$i]}
+  if wait "${pids[$i]}"; then
+    tail -n 1 "$raiz/build/fuzz/fuzz_$alvo.log"
+  else
+    tail -n 40 "$raiz/build/fuzz/fuzz_$alvo.log"
+    echo "fuzz_$alvo found a fault"
+    falhou=1
+  fi
+done
+[ "$falhou" -eq 0 ] || exit 1
 
 # The layout target counts the inputs that took the overflow path; none means the run never
 # got there, and the path went untested.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -812,25 +813,33 @@ TEST_F(LinhaComando, SemSugestaoQuandoNadaSeParece) {
 
 // ---- the user's language ----
 
-// A locale of Brazilian Portuguese built for the test alone (localedef into its folder), so
-// that the test needs none installed.
+// A locale of Brazilian Portuguese that the test needs none installed for: the one the test
+// fixture built once for every test (LEIAUTE_LOCPATH), or else one built here into a folder of
+// the test's own (localedef), for a run outside ctest.
 class Idioma : public LinhaComando {
  protected:
   static void SetUpTestSuite() {
+    if (const char *pronta = std::getenv("LEIAUTE_LOCPATH"); pronta != nullptr && *pronta != 0) {
+      locpath_ = pronta;
+      return;
+    }
     pasta_locales_ = std::make_unique<PastaTemporaria>();
+    locpath_ = pasta_locales_->Caminho().string();
     const Saida s = Executa("/usr/bin/localedef",
                             {"-i", "pt_BR", "-f", "UTF-8", *pasta_locales_ / "pt_BR.UTF-8"},
-                            {{"PATH", "/usr/bin:/bin"}}, pasta_locales_->Caminho().string());
+                            {{"PATH", "/usr/bin:/bin"}}, locpath_);
     ASSERT_EQ(s.status, 0) << s.erros;
   }
   static void TearDownTestSuite() { pasta_locales_.reset(); }
 
   Saida RodaEm(const std::string &lang, const std::vector<std::string> &args) const {
-    return Roda(args, {{"LOCPATH", pasta_locales_->Caminho().string()}, {"LC_ALL", lang}});
+    return Roda(args, {{"LOCPATH", locpath_}, {"LC_ALL", lang}});
   }
 
   static std::unique_ptr<PastaTemporaria> pasta_locales_;
+  static std::string locpath_;
 };
+std::string Idioma::locpath_;
 std::unique_ptr<PastaTemporaria> Idioma::pasta_locales_;
 
 // The system's own error text follows the locale; the program's own words do not change.
