@@ -51,6 +51,14 @@ nlohmann::json AchadosEmJson(const std::vector<Achado> &achados) {
   return lista;
 }
 
+// The bank code of every line, one a line, read as a load reads the file: for the completion
+// and the roll-out, which never parse the file themselves.
+int ExecutaCodigos() {
+  const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
+  for (const auto &linha : arquivo.Linhas()) std::cout << Visivel(Utf8(linha.Codigo)) << '\n';
+  return Entregue(Status::Concluida);
+}
+
 int ExecutaVerifica(bool json) {
   std::vector<Achado> achados;
   try {
@@ -68,10 +76,20 @@ int ExecutaVerifica(bool json) {
   }
   const int status = achados.empty() ? Status::Concluida : Status::NaoConfirmados;
   if (json) {
+    // Each line's code as a load sees it; none when the file is above what a load reads.
+    nlohmann::json codigos = nlohmann::json::array();
+    try {
+      const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
+      for (const auto &linha : arquivo.Linhas()) codigos.push_back(Utf8(linha.Codigo));
+    } catch (const std::overflow_error &) {
+    }
+    const size_t linhas = codigos.size();
     std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
                                 {"achados", AchadosEmJson(achados)},
+                                {"codigos", std::move(codigos)},
+                                {"linhas", linhas},
                                 {"status", status}}
-                     .dump()
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << '\n';
     return Entregue(status);
   }
@@ -207,6 +225,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
       return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
+    if (o.codigos) return ExecutaCodigos();
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';
