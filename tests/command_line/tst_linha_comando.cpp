@@ -151,8 +151,13 @@ TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
     EXPECT_EQ(s.saida, c.saida.empty() ? "" : c.saida + "\n");
   }
   if (c.status == 0 || c.status == 4) {
-    // Not a terminal: one plain line per command on standard error, and nothing else.
-    EXPECT_EQ(Linhas(s.erros).size(), c.quadros.size()) << s.erros;
+    // Not a terminal: one plain line per command on standard error, and nothing else but the
+    // findings that --forca overrode.
+    auto linhas = Linhas(s.erros);
+    std::erase_if(linhas, [](const std::string &l) {
+      return l.starts_with("leiaute-cheque: --forca: enviado apesar de ");
+    });
+    EXPECT_EQ(linhas.size(), c.quadros.size()) << s.erros;
   }
   for (const auto &parte : c.erros) EXPECT_NE(s.erros.find(parte), std::string::npos) << s.erros;
   EXPECT_EQ(Quadros(), c.quadros);
@@ -311,19 +316,21 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
 }
 
 // A load that failed before sending anything is logged too, as status 1 with its message: an
-// open refused, a file missing, unreadable or over the limit; --verifica writes no line.
+// open refused, a file missing, unreadable or over the limit (read before the port is opened,
+// so the library is not even loaded); --verifica writes no line.
 TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
   struct Caso {
     const char *nome;
     std::function<void()> prepara;
     std::string resultados;  // FAKE_QUORVEL_RESULTADOS
     std::string mensagem;    // the start of the logged message
+    bool leu = false;        // the file was read: the port was opened, on the file's bytes
   };
   const Caso casos[] = {
       {"porta recusada", [] {}, "ECFOpenSerial=-4",
-       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)"},
+       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)", true},
       {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
-       "Arquivo não encontrado: LEIAUTE.TXT"},
+       "Arquivo não encontrado: LEIAUTE.TXT na pasta " + std::string(pasta_ / "trabalho")},
       {"pasta no lugar do arquivo",
        [this] {
          std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
@@ -340,6 +347,7 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
     std::filesystem::remove_all(pasta_ / "trabalho/LEIAUTE.TXT");
+    std::filesystem::remove(pasta_ / "chamadas.txt");
     pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute);
     c.prepara();
     std::map<std::string, std::string> extra;
@@ -353,10 +361,13 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
     EXPECT_EQ(j["mensagem"].get<std::string>().rfind(c.mensagem, 0), 0u) << j["mensagem"];
     EXPECT_EQ(j["enviados"], 0);
     EXPECT_EQ(j["comandos"], nlohmann::json::array());
-    EXPECT_EQ(j["sha256"], "") << "no file was read";
+    EXPECT_EQ(j["sha256"], c.leu ? Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT") : "");
     EXPECT_EQ(j["porta"], 1);
     EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
-    EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
+    EXPECT_EQ(j["biblioteca"], c.leu ? std::string(FAKE_PASTA) + "/libQuorvel.so" : "");
+    if (!c.leu) {
+      EXPECT_TRUE(Chamadas().empty()) << "the port is not opened";
+    }
   }
 }
 
@@ -623,9 +634,14 @@ const CasoVerifica kVerificacoes[] = {
       "LEIAUTE.TXT:4: código de banco \"001\" repetido (primeira vez na linha 1)",
       "LEIAUTE.TXT:5: linha em branco"}},
     {"longa_entre_espacos",
+     "  002" + Repete('x', 32761) + " ",
+     3,
+     {"LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
+    // A file over the limit is not read to its end: the size is all there is to say.
+    {"acima_do_limite_com_linha_longa",
      "   002" + Repete('x', 32761) + "    \r\n" + "  003" + Repete('x', 32760) + "  ",
      3,
-     {"LEIAUTE.TXT: tem ", "LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
+     {"LEIAUTE.TXT: tem 65540 bytes, acima do limite de 32767"}},
 };
 
 class Verificacoes : public LinhaComando, public ::testing::WithParamInterface<CasoVerifica> {};
@@ -660,7 +676,7 @@ TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
   EXPECT_NE(s.erros.find("fake (descritor 1): ECFReadSerial"), std::string::npos) << s.erros;
 }
 
-// A line of any length is counted, never held: a 100 MB file with no line end costs the
+// A file far over the limit stops at its size, unread: a 100 MB file with no line end costs the
 // process no more memory at its peak than a file of one short line.
 TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
   const auto picoDosFilhos = [] {
@@ -680,9 +696,7 @@ TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
   EXPECT_EQ(s.status, 3) << s.erros;
   EXPECT_EQ(s.saida, "LEIAUTE.TXT: tem " + std::to_string(kTamanho) +
                          " bytes, acima do limite de 32767: uma carga falha antes de enviar "
-                         "qualquer comando\nLEIAUTE.TXT:1: linha de " +
-                         std::to_string(kTamanho) +
-                         " caracteres, longa demais para um comando (máximo 32763)\n");
+                         "qualquer comando\n");
   EXPECT_LT(acima, 4 * 1024) << "the check's peak rose by " << acima << " KiB";
 }
 
@@ -737,7 +751,7 @@ const CasoRecusa kRecusas[] = {
     {"tabulacao", "001 A\tB\r\n", {false}, 0, 0},
     {"vazio", "", {false}, 0, 0},
     {"acima_do_limite", AcimaDoLimite(), {false}, 1, 1},
-    {"acima_do_limite_e_repetido", ComRepetido(AcimaDoLimite()), {false, true}, 1, 1},
+    {"acima_do_limite_e_repetido", ComRepetido(AcimaDoLimite()), {false}, 1, 1},
 };
 
 class Recusas : public LinhaComando, public ::testing::WithParamInterface<CasoRecusa> {};
@@ -907,7 +921,7 @@ TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
   pasta_.Escreve("trabalho/LEIAUTE.TXT",
                  "\x1b"
                  "c1 RESET\r\n0\a1 SINO\r\n");
-  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600"});
+  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"});
   const Saida verifica = Roda({"--verifica"});
   EXPECT_EQ(carga.status, 0) << carga.erros;
   EXPECT_NE(carga.erros.find("Banco \\x1bc1: confirmado"), std::string::npos) << carga.erros;
