@@ -59,7 +59,9 @@ TEST_F(ContraOSimulador, ImpressoraMudaParaDepoisDeN) {
   const Saida s = Roda(sim, {"--forca", "--sem-resposta", "2", "--json"});
   EXPECT_EQ(s.status, 1) << s.erros;
   const std::string mensagem =
-      "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e velocidade)";
+      "Carga parada: o ECF não respondeu a 2 comandos seguidos dentro da espera da troca (cerca "
+      "de 3 s cada), depois de 2 de 5 comandos enviados: o ECF ficou com parte dos leiautes. Um "
+      "ECF lento demais parece igual; verifique cabo, porta e velocidade";
   EXPECT_NE(s.erros.find(mensagem), std::string::npos) << s.erros;
   const auto j = nlohmann::json::parse(s.saida);
   EXPECT_EQ(j["enviados"], 2);

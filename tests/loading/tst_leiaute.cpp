@@ -257,7 +257,9 @@ TEST(Falhas, ArquivoAusente) {
   PastaLeiaute::Escreve("001\r\n");
   std::filesystem::rename("LEIAUTE.TXT", "leiaute.txt");
   for (const auto &[nome, operacao] : kOperacoes)
-    EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT") << nome;
+    EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT na pasta " +
+                                        std::filesystem::current_path().string())
+        << nome;
 }
 
 // Tests run as root, where file permissions do not stop reading, so the unreadable files here
