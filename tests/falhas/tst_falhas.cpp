@@ -178,8 +178,8 @@ void TstFalhas::arquivoFalhaNoInicio_data() {
   QTest::addColumn<Estrago>("estrago");
   QTest::addColumn<QString>("mensagem");
   QTest::newRow("ausente") << Estrago::Remove
-                           << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT na pasta ") +
-                                  QDir::currentPath();
+                           << QStringLiteral(
+                                  "Arquivo não encontrado: LEIAUTE.TXT na pasta <pasta>");
   QTest::newRow("pasta com o nome") << Estrago::Pasta << kNaoLe + "é uma pasta, não um arquivo";
   // Tests run as root, whom permissions do not stop: a link to itself cannot be read by anyone.
   QTest::newRow("ilegivel") << Estrago::LinkEmLaco
@@ -212,8 +212,7 @@ void TstFalhas::arquivoFalhaDepoisDoInicio_data() {
   QTest::addColumn<Estrago>("estrago");
   QTest::addColumn<QString>("mensagem");
   QTest::newRow("removido antes de Enviar")
-      << Estrago::Remove
-      << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT na pasta <pasta>");
+      << Estrago::Remove << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT na pasta <pasta>");
   QTest::newRow("cresceu alem de 32767 bytes")
       << Estrago::Cresce
       << QStringLiteral(
