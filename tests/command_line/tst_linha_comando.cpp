@@ -14,9 +14,11 @@
 #include <set>
 #include <sstream>
 
+#include "printer_link/texto.h"
 #include "quorvel/escapa.h"
 #include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/arquivos_com_achados.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/sha256sum.h"
@@ -1054,5 +1056,67 @@ TEST_F(LinhaComando, VerificaEmJsonListaOsCodigos) {
   EXPECT_EQ(j["codigos"], nlohmann::json::parse(R"(["001", "", "02", "001"])")) << j.dump();
   EXPECT_EQ(j["linhas"], 4);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- files whose bytes are not what the operator meant ----
+
+class ArquivosComAchados : public LinhaComando,
+                           public ::testing::WithParamInterface<teste::ArquivoComAchado> {};
+
+// The check names each finding (and blocks on it), a load refuses the file (5) and sends
+// nothing, and --forca sends the lines as the reader gives them (never the BOM), says what it
+// overrode, and the log records it.
+TEST_P(ArquivosComAchados, VerificaRecusaEForca) {
+  const auto &c = GetParam();
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", c.bytes);
+  const auto verifica = nlohmann::json::parse(Roda({"--verifica", "--json"}).saida);
+  ASSERT_EQ(verifica["achados"].size(), c.achados.size()) << verifica.dump();
+  for (size_t i = 0; i < c.achados.size(); ++i) {
+    EXPECT_TRUE(verifica["achados"][i]["texto"].get<std::string>().starts_with(c.achados[i]))
+        << verifica["achados"][i];
+    EXPECT_EQ(verifica["achados"][i]["bloqueia"], true);
+  }
+  std::vector<std::string> codigos;
+  for (const auto &codigo : verifica["codigos"]) codigos.push_back(ParaTexto8(DeUtf8(codigo.get<std::string>())));
+  EXPECT_EQ(codigos, c.codigos);
+  EXPECT_EQ(verifica["linhas"], c.codigos.size());
+
+  const std::vector<std::string> carga = {"--total",      "--porta", "1",
+                                          "--velocidade", "9600",    "--json"};
+  const Saida recusada = Roda(carga);
+  EXPECT_EQ(recusada.status, c.achados.empty() ? 0 : 5) << recusada.erros;
+  if (!c.achados.empty()) {
+    EXPECT_TRUE(Chamadas().empty());
+  }
+
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+  auto comForca = carga;
+  comForca.push_back("--forca");
+  const Saida forcada = Roda(comForca);
+  EXPECT_EQ(forcada.status, 0) << forcada.erros;
+  std::vector<std::string> quadros;
+  for (const auto &q : c.quadros) quadros.push_back(quorvel::Escapa(q));
+  EXPECT_EQ(Quadros(), quadros);
+  const auto j = nlohmann::json::parse(forcada.saida);
+  const auto log = nlohmann::json::parse(Registro().back());
+  if (c.achados.empty()) {
+    EXPECT_FALSE(j.contains("forcada"));
+    EXPECT_FALSE(log.contains("forcada"));
+    return;
+  }
+  EXPECT_EQ(j["forcada"], true);
+  EXPECT_EQ(log["forcada"], true);
+  ASSERT_EQ(j["achados"].size(), c.achados.size());
+  EXPECT_EQ(log["achados"], j["achados"]);
+  EXPECT_NE(forcada.erros.find("--forca: enviado apesar de "), std::string::npos) << forcada.erros;
+  EXPECT_EQ(log["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, ArquivosComAchados,
+                         ::testing::ValuesIn(teste::ArquivosComAchados()),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 }  // namespace

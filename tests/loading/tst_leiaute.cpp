@@ -21,8 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "loading/verificacao.h"
 #include "printer_link/texto.h"
 #include "tests/loading/pasta_leiaute.h"
+#include "tests/support/arquivos_com_achados.h"
 
 namespace {
 
@@ -339,3 +341,26 @@ TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
 }
 
 }  // namespace
+
+// The window's reader: the bank list and the lines a load sends, from the same table of files
+// that the check and the command line's load use. A leading BOM is no part of any line.
+TEST(Achados, OLeitorDaJanelaComoACarga) {
+  for (const auto &c : teste::ArquivosComAchados()) {
+    SCOPED_TRACE(c.nome);
+    PastaLeiaute pasta;
+    PastaLeiaute::Escreve(c.bytes);
+    std::vector<std::string> codigos;
+    for (const auto &codigo : CodigosBanco()) codigos.push_back(ParaTexto8(codigo));
+    EXPECT_EQ(codigos, c.codigos);
+    const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
+    EXPECT_EQ(arquivo.Bytes(), c.bytes);
+    std::vector<std::string> quadros;
+    for (const auto &linha : arquivo.Linhas()) quadros.push_back("*38|" + linha.Bytes);
+    EXPECT_EQ(quadros, c.quadros);
+    std::vector<std::string> achados;
+    for (const auto &a : Verifica(arquivo)) achados.push_back(a.texto);
+    ASSERT_EQ(achados.size(), c.achados.size());
+    for (size_t i = 0; i < achados.size(); ++i)
+      EXPECT_TRUE(achados[i].starts_with(c.achados[i])) << achados[i];
+  }
+}
