@@ -364,3 +364,17 @@ TEST(Achados, OLeitorDaJanelaComoACarga) {
       EXPECT_TRUE(achados[i].starts_with(c.achados[i])) << achados[i];
   }
 }
+
+// Findings of one kind past the first twenty are counted in one more, so the check's output
+// stays short whatever the file holds; each kind is counted on its own.
+TEST(Achados, RepetidosAlemDeVinteSaoContados) {
+  std::string bytes;
+  for (int i = 0; i < 30; ++i) bytes += "001 A\r\n\r\n";
+  const auto achados = Verifica(ArquivoLeiaute(bytes));
+  ASSERT_EQ(achados.size(), 42u);
+  EXPECT_EQ(achados[40].linha, 0);
+  EXPECT_EQ(achados[40].texto,
+            "e mais 10 linhas em branco (só os 20 primeiros de cada tipo são listados)");
+  EXPECT_TRUE(achados[41].texto.starts_with("e mais 9 códigos de banco repetidos"));
+  EXPECT_TRUE(achados[41].bloqueia);
+}
