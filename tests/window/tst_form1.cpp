@@ -396,6 +396,23 @@ std::vector<CasoTratador> Casos() {
       1,
       9600};
   c.push_back(sem);
+  // Commands that could not be written (the line gone at each write) make a failure told with
+  // its cause in a critical box, never the printer's "não confirmou".
+  c.push_back(
+      {"enviar_sem_escrever",
+       Junta(kAbreCom1, {Clica(Controle::Opt_Total), Responde("ECFWriteSerial", -11),
+                         Responde("ECFWriteSerial", -11)}),
+       Controle::Cmd_Enviar,
+       Envio({LeValue("Opt_Total", true)},
+             {Max(18), Repinta(), Caption("Lbl_Banco", u"Alteração do Banco: 001"), Repinta(),
+              Value(18, 1), Repinta(1), Caption("Lbl_Banco", u"Alteração do Banco: 002", 1),
+              Repinta(1), Value(18, 2), Repinta(2),
+              Box(u"linha 1 não enviada: a ligação caiu (ECFWriteSerial devolveu -11) (2 "
+                  u"de 2 comandos não enviados)",
+                  form1::Icone::Critico, 2)}),
+       {"ECFWriteSerial 11 \"*38|001 AAA\" Serial", "ECFWriteSerial 11 \"*38|002 BBB\" Serial"},
+       1,
+       9600});
   return c;
 }
 
