@@ -3,10 +3,10 @@
 // Windows). The frame format lives in protocolo.h; results and bounds in quorvel.h.
 #define QUORVEL_BUILDING
 #include <algorithm>
-#include <cstdint>
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
