@@ -129,3 +129,17 @@ TEST_F(ContraOSimulador, ArquivoReescritoDuranteACarga) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load with unconfirmed commands names the device it went to, so the technician can tell a
+// wrong port from a printer that refuses.
+TEST_F(ContraOSimulador, NaoConfirmadosDizemODispositivo) {
+  Simulador sim({"--fault", "refuse"});
+  const Saida s = Roda(sim, {"--forca"});
+  EXPECT_EQ(s.status, 3) << s.erros;
+  EXPECT_EQ(s.saida,
+            "O ECF não confirmou 5 de 5 comandos!!! (dispositivo " + sim.Dispositivo() + ")\n");
+}
+
+}  // namespace
