@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "loading/leiaute.h"
+#include "loading/verificacao.h"
 #include "printer_link/texto.h"
 #include "verifica.h"
 
@@ -31,7 +32,8 @@ struct LinhaEsperada {
 // The lines as the file's rules give them, written plainly over bytes.
 std::vector<LinhaEsperada> LinhasEsperadas(const std::string &b) {
   std::vector<LinhaEsperada> linhas;
-  size_t i = 0;
+  // A leading UTF-8 BOM is no part of the first line.
+  size_t i = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (i < b.size()) {
     size_t fim = b.find('\r', i);
     if (fim == std::string::npos) fim = b.size();
@@ -104,6 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   Verifica(estourou || dadas == esperadas.size(), "a load within the limit reads every line");
   Verifica(!estourou || dadas == esperadas.size() || esperadas[dadas].lidos > INT16_MAX,
            "a load stops only at the line that passes the limit");
+
+  // The load's one reading in memory gives the same lines, and its check never fails.
+  if (n <= INT16_MAX) {
+    const ArquivoLeiaute arquivo(bytes);
+    Verifica(arquivo.Linhas().size() == esperadas.size(), "one reading, the same lines");
+    for (size_t k = 0; k < esperadas.size(); ++k)
+      Verifica(arquivo.Linhas()[k].Bytes == esperadas[k].texto, "one reading, each line");
+    (void)::Verifica(arquivo);
+  }
 
   if (n > INT16_MAX) {
     ++estouros;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,52 @@ int16_t TipoAbertura(int16_t r) {
     default:
       return QUORVEL_ABERTURA_OUTRA;
   }
+}
+
+// `texto` as valid UTF-8: each byte that does not start or continue a well-formed sequence
+// becomes U+FFFD, so a device name from the environment never reaches a caller's terminal raw.
+std::string Utf8Valido(const std::string &texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (size_t i = 0; i < texto.size();) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      r += texto[i++];
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07u;
+    }
+    bool bom = n > 0;
+    for (size_t k = 1; bom && k <= n; ++k) {
+      if (i + k >= texto.size()) {
+        bom = false;
+        break;
+      }
+      const auto d = static_cast<unsigned char>(texto[i + k]);
+      bom = (d & 0xC0u) == 0x80u;
+      cp = (cp << 6) | (d & 0x3Fu);
+    }
+    bom = bom && !((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+                   (cp >= 0xD800 && cp <= 0xDFFF));
+    if (bom) {
+      r.append(texto, i, n + 1);
+      i += n + 1;
+    } else {
+      r += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return r;
 }
 
 // `texto` into `destino` of `tamanho` bytes with its zero byte, cut before a UTF-8 sequence
@@ -266,8 +313,8 @@ QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, 
 QUORVEL_API int16_t QUORVEL_CALL QuorvelUltimaAbertura(char *dispositivo,
                                                        int32_t tamanhoDispositivo, char *motivo,
                                                        int32_t tamanhoMotivo) {
-  Copia(ultima.dispositivo, dispositivo, tamanhoDispositivo);
-  Copia(ultima.motivo, motivo, tamanhoMotivo);
+  Copia(Utf8Valido(ultima.dispositivo), dispositivo, tamanhoDispositivo);
+  Copia(Utf8Valido(ultima.motivo), motivo, tamanhoMotivo);
   return ultima.tipo;
 }
 

@@ -127,6 +127,9 @@ TEST_F(Quorvel, AberturaDaUmCodigoPorCausa) {
        std::strerror(ENOTTY)},
       {"tipo em maiúsculas", 2, 9600, "SERIAL", nullptr, QUORVEL_OK, QUORVEL_ABERTURA_OK, ""},
       {"tipo Serial", 2, 19200, "Serial", nullptr, QUORVEL_OK, QUORVEL_ABERTURA_OK, ""},
+      // A name that is not UTF-8 comes back as UTF-8, its bad byte replaced.
+      {"nome fora do utf8", 2, 9600, "serial", "/nao/existe/tty\xff", QUORVEL_SEM_DISPOSITIVO,
+       QUORVEL_ABERTURA_AUSENTE, std::strerror(ENOENT)},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -136,7 +139,8 @@ TEST_F(Quorvel, AberturaDaUmCodigoPorCausa) {
     // The account names the device tried (none for a port out of range) and the reason.
     const Relato relato = UltimaAbertura();
     EXPECT_EQ(relato.tipo, c.relato);
-    const std::string tentado = c.porta >= 1 && c.porta <= 5 ? std::getenv("QUORVEL_COM2") : "";
+    std::string tentado = c.porta >= 1 && c.porta <= 5 ? std::getenv("QUORVEL_COM2") : "";
+    if (tentado.ends_with('\xff')) tentado.replace(tentado.size() - 1, 1, "\xEF\xBF\xBD");
     EXPECT_EQ(relato.dispositivo, tentado);
     if (*c.motivo == '\0')
       EXPECT_EQ(relato.motivo, "");
