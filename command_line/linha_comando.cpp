@@ -18,6 +18,7 @@
 #include "loading/leiaute.h"
 #include "loading/registro.h"
 #include "opcoes.h"
+#include "printer_link/ligacao.h"
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 #include "sistema.h"
@@ -121,12 +122,48 @@ int Recusa(const registro::Pedido &pedido, const std::vector<Achado> &achados, b
   return Entregue(Status::Recusada);
 }
 
+// Opens and closes the port through the library, nothing sent: the open's status and message
+// are a load's own, so a missing device, a busy port or a permission shows before any load.
+int ExecutaSonda(const Opcoes &o) {
+  int status = Status::Concluida;
+  std::string mensagem;
+  try {
+    const int16_t retorno = ecf::AbrePorta(*o.porta, *o.velocidade);
+    if (retorno == 0) {
+      mensagem = "Porta aberta e fechada: Com " + std::to_string(*o.porta) + " a " +
+                 std::to_string(*o.velocidade) + " bit/s; nada foi enviado";
+    } else {
+      status = Status::Falha;
+      mensagem = ecf::MensagemFalhaAbertura(*o.porta, *o.velocidade, retorno);
+    }
+    ecf::FechaPorta();
+  } catch (const std::exception &falha) {
+    status = Status::Falha;
+    mensagem = falha.what();
+  }
+  const auto abertura = ecf::UltimaAbertura();
+  if (status != Status::Concluida) std::cerr << "leiaute-cheque: " << Visivel(mensagem) << '\n';
+  if (o.json)
+    std::cout << nlohmann::json{{"porta", *o.porta},
+                                {"velocidade", *o.velocidade},
+                                {"dispositivo", abertura ? abertura->dispositivo : ""},
+                                {"biblioteca", ecf::CaminhoBiblioteca()},
+                                {"mensagem", mensagem},
+                                {"status", status}}
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+              << '\n';
+  else if (status == Status::Concluida)
+    std::cout << mensagem << '\n';
+  return Entregue(status);
+}
+
 int ExecutaCarga(const Opcoes &o) {
   registro::Pedido pedido;
   pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
   pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
+  pedido.rotulo = o.rotulo;
   if (!o.forca)
     if (const auto achados = Bloqueios(); !achados.empty()) return Recusa(pedido, achados, o.json);
 
@@ -207,6 +244,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
       return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
+    if (o.sonda) return ExecutaSonda(o);
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';

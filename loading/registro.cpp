@@ -40,7 +40,7 @@ nlohmann::json ParaJson(const Resumo &resumo) {
     }
     comandos.push_back({{"codigo", Utf8(c.codigo)}, {"resultado", c.resultado}});
   }
-  return {
+  nlohmann::json j = {
       {"tipo", resumo.pedido.tipo == carga::Tipo::Total ? "Total" : "Parcial"},
       {"banco", Utf8(resumo.pedido.banco)},
       {"porta", resumo.pedido.porta},
@@ -56,6 +56,8 @@ nlohmann::json ParaJson(const Resumo &resumo) {
       // the stand-in shipped with the program.
       {"biblioteca", ecf::CaminhoBiblioteca()},
   };
+  if (!resumo.pedido.rotulo.empty()) j["rotulo"] = resumo.pedido.rotulo;
+  return j;
 }
 
 std::string HoraLocal(std::time_t instante) {

@@ -26,6 +26,7 @@ struct Pedido {
   std::u16string banco;                   // the bank text as given ("" in a total load)
   int32_t porta = 0;
   int32_t velocidade = 0;
+  std::string rotulo;  // the run's id given by whoever asked (a roll-out), "" for none
 };
 
 // What was asked for, when, and what the run returned.
@@ -48,7 +49,7 @@ std::string Agora();
 std::string Sha256Leiaute();
 
 // The keys tipo, banco, porta, velocidade, enviados, nao_confirmados, mensagem, status and
-// comandos (each with codigo and resultado).
+// comandos (each with codigo and resultado); rotulo when the request carries one.
 nlohmann::json ParaJson(const Resumo &resumo);
 
 // The log file's path from the environment; throws when neither XDG_STATE_HOME nor HOME gives
