@@ -206,8 +206,8 @@ class ActionModule(ActionBase):
             res.update(situacao="sem programa", status="sem programa",
                        mensagem="%s não está instalado nesta loja" % a["programa"])
         elif sonda and r.get("rc") == 0:
-            if codigos is None:
-                envia = "carga %s para a Com %d a %d bit/s" % (tipo, porta, velocidade)
+            if tipo == "total" and codigos is None:
+                envia = "carga total para a Com %d a %d bit/s" % (porta, velocidade)
             elif tipo == "total":
                 envia = "carga total de %d leiaute(s) (%s) para a Com %d a %d bit/s" % (
                     len(codigos), curta(codigos), porta, velocidade)

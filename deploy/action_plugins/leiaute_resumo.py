@@ -59,6 +59,5 @@ class ActionModule(ActionBase):
             if repetir and os.path.exists(repetir):
                 os.unlink(repetir)
             linhas.append("todas as lojas terminaram com status 0")
-        resultado.update(changed=False, msg=linhas, falharam=falharam,
-                         _ansible_verbose_always=True)
+        resultado.update(changed=False, msg=linhas, _ansible_verbose_always=True)
         return resultado
