@@ -114,8 +114,11 @@ class ActionModule(ActionBase):
                              conteudo=base64.b64encode(conteudo).decode())
             if r.get("failed"):
                 raise AnsibleError(r.get("msg", "a verificação falhou"))
+            if not r.get("programa"):
+                r["stderr"] = "%s não foi encontrado" % programa
             j = r.get("json") or {"status": r.get("rc", -1),
-                                  "mensagem": r.get("stderr") or r.get("stdout", "").strip()}
+                                  "mensagem": r.get("stderr") or r.get("stdout", "").strip()
+                                  or "o programa terminou sem mensagem"}
             j["sha256"] = hashlib.sha256(conteudo).hexdigest()
             verificacoes[arquivo] = j
         return {"changed": False, "verificacoes": verificacoes}

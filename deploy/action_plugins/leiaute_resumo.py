@@ -40,7 +40,11 @@ class ActionModule(ActionBase):
         for loja in self._task.args["lojas"]:
             r = hostvars[loja].get("leiaute_resultado") or {
                 "situacao": "inalcançável", "mensagem": "a loja não respondeu"}
-            texto = "%s: %s: %s" % (loja, r["situacao"], r["mensagem"])
+            # A message that ends in a full stop gets what follows after it, not after ".;".
+            mensagem = r["mensagem"]
+            if r.get("faltam") or r.get("copia"):
+                mensagem = mensagem.rstrip(".")
+            texto = "%s: %s: %s" % (loja, r["situacao"], mensagem)
             if r.get("faltam"):
                 texto += "; bancos não confirmados: " + ", ".join(r["faltam"])
             if r.get("copia"):

@@ -311,9 +311,9 @@ tem 'leiaute_pasta, quando dada, é uma pasta absoluta'
 gravado loja1 >"$tmp/antes_forca.txt"
 roda forca -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" -e leiaute_forca=true
 tem '(impede a carga)' "the findings should still be shown with leiaute_forca"
-tem '"loja1: status 0: Alteração Concluída !!!"'
+tem '"loja1: status 0: Alteração Concluída !!!; o LEIAUTE.TXT anterior ficou em '
 # Each bank once among those not confirmed, though the file names 001 twice.
-tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002"'
+tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002; o LEIAUTE.TXT anterior'
 [ "$(gravado loja1)" = "$(cat "$tmp/antes_forca.txt")"$'\n*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|001 OUTRO' ] ||
   falha "loja1's printer should hold the forced file too: $(gravado loja1)"
 # The file it replaced is kept beside it, dated, and the summary says where.
