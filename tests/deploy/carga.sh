@@ -337,12 +337,18 @@ rm -f "$tmp/relatorio.jsonl"
 simulador_inicia "$simulador" "$tmp/mudo.txt" --fault silent
 pids+=("$SIMULADOR_PID")
 sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/mudo.yml"
-setsid ansible-playbook "$playbook" -i "$tmp/mudo.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
-  -e "leiaute_relatorio=$relatorio" -e leiaute_lote=1 --limit loja1,loja2 >"$tmp/interrompida.txt" 2>&1 &
+# Its output is read as it comes: loja1's "changed" is shown after its line was appended.
+exec {jogo_saida}< <(exec setsid ansible-playbook "$playbook" -i "$tmp/mudo.yml" \
+  -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" -e "leiaute_relatorio=$relatorio" -e leiaute_lote=1 \
+  --limit loja1,loja2 2>&1)
 jogo=$!
-# Waits for loja1's line (no fixed sleep: tail follows the file; bounded by timeout).
-timeout 120 tail -n +1 -F "$relatorio" 2>/dev/null | grep -m1 -q '^loja1,' || falha "loja1 never reached the report"
-kill -INT -- "-$jogo"
+while IFS= read -r -u "$jogo_saida" linha; do
+  echo "$linha" >>"$tmp/interrompida.txt"
+  [ "$linha" != 'changed: [loja1]' ] || break
+done
+kill -INT -- "-$jogo" 2>/dev/null || true
+cat <&"$jogo_saida" >>"$tmp/interrompida.txt"
+exec {jogo_saida}<&-
 status=0
 wait "$jogo" || status=$?
 echo "=== interrompida (status $status)"
