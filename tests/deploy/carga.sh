@@ -119,13 +119,6 @@ nao_tem() { ! grep -qF -- "$1" "$saida" || falha "${2:-the output has: $1}"; }
 recap() { grep -Eq "^$1 +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=$2" "$saida" ||
   falha "$1 should end with failed=$2"; }
 gravado() { cat "$tmp/$1.txt" 2>/dev/null; }
-# The codes of a file, as the program lists them (an older program does not: then the play says
-# what it sends without them).
-if "$programa" --verifica --json -C "$(dirname "$0")/../command_line" | grep -q '"codigos"'; then
-  lista=' de 3 leiaute(s) (001, 002, 003)'
-else
-  lista=
-fi
 cat "$tmp/inventario.yml"
 
 # --- check mode first: the check runs, each shop says what it would get, nothing moves
@@ -135,8 +128,8 @@ roda check -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --chec
 tem 'TASK [Roda leiaute-cheque --verifica --json]'
 [ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja1 -> localhost]' ] ||
   falha "the check should run on the control machine, which has the program"
-tem "\"loja1: enviaria: carga total$lista para a Com 1 a 9600 bit/s; porta aberta e fechada\""
-tem "\"loja2: enviaria: carga total$lista para a Com 2 a 19200 bit/s; porta aberta e fechada\""
+tem "\"loja1: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
+tem "\"loja2: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 2 a 19200 bit/s; porta aberta e fechada\""
 tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
 tem "\"loja4: sonda 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
 tem "\"loja5: sonda 1: Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -5): $dev5 está em uso por outro programa"
@@ -151,14 +144,12 @@ recap loja5 1
 roda check_parcial -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check \
   -e leiaute_tipo=parcial -e leiaute_banco=002
 tem '"loja1: enviaria: carga parcial de 1 leiaute(s) (002) para a Com 1 a 9600 bit/s; porta aberta e fechada"'
-if [ -n "$lista" ]; then
-  # A bank that the file lacks is refused once, before any shop, with the codes the file has.
-  roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check \
-    -e leiaute_tipo=parcial -e leiaute_banco=999
-  [ "$status" -ne 0 ] || falha "a partial load of a bank the file lacks passed"
-  tem 'o banco 999 não está no LEIAUTE.TXT, que tem 001, 002, 003; nenhuma loja foi tocada'
-  nao_tem 'TASK [Carrega os leiautes no ECF]'
-fi
+# A bank that the file lacks is refused once, before any shop, with the codes the file has.
+roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
+  -e leiaute_tipo=parcial -e leiaute_banco=999
+[ "$status" -ne 0 ] || falha "a partial load of a bank the file lacks passed"
+tem 'o banco 999 não está no LEIAUTE.TXT, que tem 001, 002, 003; nenhuma loja foi tocada'
+nao_tem 'TASK [Carrega os leiautes no ECF]'
 # A bank written as a number (YAML's 001 without quotes) is refused, saying to quote it.
 cp "$relatorio" "$tmp/relatorio_antes.csv"
 roda numero -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
@@ -187,8 +178,7 @@ roda informa -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/TAB.TXT" --check 
 [ "$status" -eq 0 ] || falha "a finding that does not block stopped the play ($status)"
 tem '"linha 1: tabulação dentro da linha'
 nao_tem '(impede a carga)'
-[ -n "$lista" ] && lista2=' de 2 leiaute(s) (001, 002)' || lista2=
-tem "\"loja1: enviaria: carga total$lista2 para a Com 1 a 9600 bit/s; porta aberta e fechada\""
+tem "\"loja1: enviaria: carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
 
 # --- the load: loja1 loads, loja2's printer refuses, loja3 has no program, loja4's device is
 # missing, loja5's port is busy; one summary, one report (--check's lines set aside)
@@ -284,7 +274,23 @@ all:
         QUORVEL_COM1: $dev1
         LD_LIBRARY_PATH: $biblioteca
         XDG_STATE_HOME: $tmp/estado1
+    loja6:
+      leiaute_porta: 1
+      leiaute_velocidade: 9600
+      leiaute_pasta: $tmp/loja6
+      leiaute_ambiente:
+        PATH: $tmp/antigo:/usr/bin:/bin
 FIM
+# loja6 has an older program: no --rotulo, no JSON, only its message.
+mkdir -p "$tmp/antigo"
+cat >"$tmp/antigo/leiaute-cheque-loja" <<'FIM'
+#!/bin/sh
+for a in "$@"; do
+  [ "$a" != --rotulo ] || { echo "leiaute-cheque: opção desconhecida: --rotulo" >&2; exit 2; }
+done
+echo "Alteração Concluída !!!"
+FIM
+chmod +x "$tmp/antigo/leiaute-cheque-loja"
 ! command -v leiaute-cheque-loja >/dev/null || falha "the program is on this test's own PATH"
 roda primeira_loja -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" --check
 [ "$status" -ne 0 ] || falha "the shop's check should have stopped the repeated code"
@@ -293,10 +299,11 @@ tem 'TASK [Procura o programa nas lojas]'
   falha "the check should run on loja1, not on the control machine nor loja3"
 tem 'nenhuma loja foi tocada'
 antes=$(gravado loja1)
-roda primeira_loja_limpo -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja3,loja1
+roda primeira_loja_limpo -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja3,loja1,loja6
 [ "$status" -eq 2 ] || falha "the limit starting with a shop without the program ended with $status"
 tem '"loja3: sem programa: leiaute-cheque-loja não está instalado nesta loja"'
 tem '"loja1: status 0: Alteração Concluída !!!"'
+tem '"loja6: status 0: Alteração Concluída !!!"' "a program without JSON is reported by its status and text"
 nao_tem 'NO MORE HOSTS LEFT'
 [ "$(gravado loja1)" = "$antes"$'\n'"$esperado" ] || falha "loja1 was not loaded: $(gravado loja1)"
 
