@@ -195,6 +195,8 @@ tem '"loja1: status 0: Alteração Concluída !!!"'
 tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002, 003"'
 tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
 tem "\"loja4: status 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+echo "--- $relatorio"
+cat "$relatorio"
 # The report: a header, then one line per shop in CSV and in JSON lines.
 [ "$(head -n1 "$relatorio")" = 'loja,dispositivo,tipo,banco,status,mensagem,enviados,total,bancos_nao_confirmados,sha256,inicio,fim,rotulo' ] ||
   falha "the report's header: $(head -n1 "$relatorio")"
