@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # Runs leiaute-cheque on a shop in one module call: finds the program, writes the layout file
 # (keeping a dated copy of a different one it replaces), runs the load, the check of a file,
 # the probe of the port or the history, and gives back its status, JSON and text.
