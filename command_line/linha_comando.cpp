@@ -19,6 +19,7 @@
 #include "loading/sha256.h"
 #include "loading/verificacao.h"
 #include "opcoes.h"
+#include "printer_link/ligacao.h"
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 #include "sistema.h"
@@ -123,6 +124,41 @@ int Recusa(registro::Resumo resumo, const std::vector<Achado> &achados, bool jso
   return Entregue(Status::Recusada);
 }
 
+// Opens and closes the port through the library, nothing sent: the open's status and message
+// are a load's own, so a missing device, a busy port or a permission shows before any load.
+int ExecutaSonda(const Opcoes &o) {
+  int status = Status::Concluida;
+  std::string mensagem;
+  try {
+    const int16_t retorno = ecf::AbrePorta(*o.porta, *o.velocidade);
+    if (retorno == 0) {
+      mensagem = "Porta aberta e fechada: Com " + std::to_string(*o.porta) + " a " +
+                 std::to_string(*o.velocidade) + " bit/s; nada foi enviado";
+    } else {
+      status = Status::Falha;
+      mensagem = ecf::MensagemFalhaAbertura(*o.porta, *o.velocidade, retorno);
+    }
+    ecf::FechaPorta();
+  } catch (const std::exception &falha) {
+    status = Status::Falha;
+    mensagem = falha.what();
+  }
+  const auto abertura = ecf::UltimaAbertura();
+  if (status != Status::Concluida) std::cerr << "leiaute-cheque: " << Visivel(mensagem) << '\n';
+  if (o.json)
+    std::cout << nlohmann::json{{"porta", *o.porta},
+                                {"velocidade", *o.velocidade},
+                                {"dispositivo", abertura ? abertura->dispositivo : ""},
+                                {"biblioteca", ecf::CaminhoBiblioteca()},
+                                {"mensagem", mensagem},
+                                {"status", status}}
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+              << '\n';
+  else if (status == Status::Concluida)
+    std::cout << mensagem << '\n';
+  return Entregue(status);
+}
+
 // Writes the outcome of a load that ended before its run: on standard error, and as the summary
 // on standard output with --json.
 int Termina(const registro::Resumo &resumo, bool json) {
@@ -142,6 +178,7 @@ int ExecutaCarga(const Opcoes &o) {
   pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
+  pedido.rotulo = o.rotulo;
   carga::Resultado &r = resumo.resultado;
 
   // The file is read once: the check, the fingerprint, the count and the run use these bytes.
@@ -241,6 +278,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
       return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
+    if (o.sonda) return ExecutaSonda(o);
     if (o.codigos) return ExecutaCodigos();
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {

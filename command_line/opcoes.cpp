@@ -50,10 +50,10 @@ CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &perm
 constexpr int kHistoricoPadrao = 20;
 
 const char *const kRodape =
-    "Exatamente uma de --total, --parcial, --verifica, --codigos e --historico. Uma carga precisa "
-    "de\n"
-    "--porta e --velocidade; --forca e --sem-resposta valem só para uma carga. Antes de enviar, a "
-    "carga\n"
+    "Exatamente uma de --total, --parcial, --verifica, --codigos, --historico e --sonda. Uma\n"
+    "carga e --sonda precisam de --porta e --velocidade; --forca, --sem-resposta e --rotulo\n"
+    "valem só para uma carga. --sonda só abre e fecha a porta pela biblioteca, nada envia: um\n"
+    "ECF desligado ou mudo só aparece numa carga. Antes de enviar, a carga\n"
     "verifica o LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o\n"
     "que o ECF recebe: linhas em branco, códigos de banco repetidos, linhas mais curtas que um\n"
     "código, LF dentro de uma linha, uma linha longa demais para um comando, a marca BOM do\n"
@@ -179,6 +179,9 @@ struct Definicao {
                         ->expected(0, 1)
                         ->type_name("[N]")
                         ->check(NumeroEntre(1, 9999999, "um número de 1 a 9999999")),
+        app.add_flag("--sonda", o.sonda,
+                     "Só abre e fecha a porta pela biblioteca, com os estados e mensagens da "
+                     "abertura de uma carga; nada é enviado"),
     };
     app.add_option("--porta", o.porta, "Porta: Com N, de 1 a 5")
         ->type_name("N")
@@ -196,6 +199,10 @@ struct Definicao {
                        "Para a carga após N comandos seguidos sem resposta (padrão 3; 0: nunca)")
             ->type_name("N")
             ->check(NumeroEntre(0, INT16_MAX, "um número de 0 a 32767; 0: nunca para")),
+        app.add_option("--rotulo", o.rotulo,
+                       "Identifica a execução (a de uma implantação, por exemplo) na linha do "
+                       "registro e no --json")
+            ->type_name("TEXTO"),
     };
   }
 
@@ -211,7 +218,8 @@ struct Definicao {
     }
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
       throw ErroUso{
-          "use exatamente uma de --total, --parcial, --verifica, --codigos e --historico"};
+          "use exatamente uma de --total, --parcial, --verifica, --codigos, --historico e "
+          "--sonda"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
     if (Dada(pasta) && o.pasta.empty())
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
@@ -223,11 +231,12 @@ struct Definicao {
     if (Dada(historico) && (o.porta || o.velocidade))
       throw ErroUso{"--historico só lê o registro: tire --porta e --velocidade"};
     for (const CLI::Option *opcao : daCarga)
-      if ((o.verifica || o.codigos || Dada(historico)) && Dada(opcao))
+      if ((o.verifica || o.codigos || o.sonda || Dada(historico)) && Dada(opcao))
         throw ErroUso{opcao->get_name() + " vale só para uma carga (--total ou --parcial)"};
     if (!o.verifica && !o.codigos && !Dada(historico)) {
-      if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
-      if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
+      const std::string quem = o.sonda ? "--sonda" : "uma carga";
+      if (!o.porta) throw ErroUso{quem + " precisa de --porta"};
+      if (!o.velocidade) throw ErroUso{quem + " precisa de --velocidade"};
     }
   }
 };

@@ -10,6 +10,7 @@ struct Opcoes {
   std::optional<std::string> parcial;  // the bank text, UTF-8, as given
   bool verifica = false;
   bool codigos = false;               // lists the bank code of every line
+  bool sonda = false;                 // only opens and closes the port
   std::optional<int> historico;       // --historico's N, 20 when it is given without one
   std::optional<int32_t> porta;       // one of ecf::kPortas
   std::optional<int32_t> velocidade;  // one of ecf::kVelocidades
@@ -17,6 +18,7 @@ struct Opcoes {
   bool json = false;
   bool forca = false;       // a load sends a file that the check would refuse
   int32_t semResposta = 3;  // commands in a row without an answer that stop a load; 0: never
+  std::string rotulo;       // the run's id, e.g. a roll-out's, written in the log line
 };
 
 // Parses argv into `o`. Gives the status to end with at once (help, version, a usage error,

@@ -58,6 +58,7 @@ nlohmann::json ParaJson(const Resumo &resumo) {
       {"biblioteca", resumo.biblioteca},
       {"dispositivo", resumo.dispositivo},
   };
+  if (!resumo.pedido.rotulo.empty()) j["rotulo"] = resumo.pedido.rotulo;
   if (resumo.forcada) {
     j["forcada"] = true;
     nlohmann::json achados = nlohmann::json::array();

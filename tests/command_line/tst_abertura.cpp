@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ namespace {
 
 // The user that the permission case runs as when the tests run as root: nobody, in no group.
 constexpr uid_t kNinguem = 65534;
+
+std::string NomeNinguem() {
+  const passwd *p = getpwuid(kNinguem);
+  return p != nullptr ? p->pw_name : std::to_string(kNinguem);
+}
 
 // The stand-in loaded into this process: a second program holding the port with its own lock.
 struct OutroPrograma {
@@ -133,7 +139,27 @@ TEST_F(Abertura, CadaFalhaDizDispositivoMotivoEOQueFazer) {
        {"Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -6): sem permissão "
         "para abrir DEV (" +
             std::string(std::strerror(EACCES)) + ").",
-        "no Debian, dialout: sudo adduser $USER dialout", "entre de novo na sessão"}},
+        // As root the advice is to join the group, as a command for root; otherwise the device
+        // is the user's own tty-group device, where the group would not help.
+        root ? "como root: adduser " + NomeNinguem() + " dialout" : "e não ao grupo dialout",
+        root ? "entre de novo na sessão" : "modo 0000"}},
+      {"dispositivo fora do grupo das portas seriais",
+       [root](Simulador &sim, std::unique_ptr<OutroPrograma> &, bool &comoNinguem) {
+         const std::string &dev = sim.Dispositivo();
+         // As root: a device of root's own group, closed to it; otherwise the user's own
+         // device of the tty group, closed to everyone.
+         if (root ? chown(dev.c_str(), 0, 0) != 0 || chmod(dev.c_str(), 0600) != 0
+                  : chmod(dev.c_str(), 0) != 0)
+           throw std::runtime_error("cannot close " + dev + ": " + std::strerror(errno));
+         comoNinguem = root;
+         return dev;
+       },
+       QUORVEL_SEM_PERMISSAO,
+       {"sem permissão para abrir DEV",
+        std::string("DEV pertence a ") + (root ? "root:root, modo 0600" : "") +
+            (root ? ", e não ao grupo dialout" : ""),
+        "e não ao grupo dialout, que pode usar as portas seriais: entrar no grupo não adianta",
+        "chgrp dialout DEV && chmod 660 DEV"}},
       {"dispositivo ausente",
        [this](Simulador &, std::unique_ptr<OutroPrograma> &, bool &) { return pasta_ / "ttyUSB9"; },
        QUORVEL_SEM_DISPOSITIVO,

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # The roll-out playbook against local hosts, each with its own simulated printer on a
-# pseudo-terminal; the second printer refuses every command, the third shop has no program.
-# Checked: the load and its summary (every shop with its status, message and the banks not
-# confirmed; each shop that did not load fails alone), the check of the file before any shop is
-# touched (a file whose findings block a load stops the play and reaches no shop; leiaute_forca
-# sends it anyway), --check (the check runs, each shop says what it would be sent, nothing is
-# copied or sent), the check run on the first host when the control machine lacks the program,
-# and a bad variable stopped before anything.
+# pseudo-terminal; the second printer refuses every command, the third shop has no program,
+# the fourth's device is missing and the fifth's port is held by another program.
+# Checked: the load, its report (a CSV line and a JSON line per shop as each finishes) and its
+# summary (every shop with its status, message and the banks not confirmed, the copy kept of the
+# file it replaced, the command that re-runs the shops not at status 0, which loads only them;
+# each shop that did not load fails alone), the check of the file before any shop is touched (a
+# file whose findings block a load stops the play and reaches no shop; leiaute_forca sends it
+# anyway), --check (the check runs, each shop opens and closes its port and says what it would
+# be sent, nothing is copied or sent), the check run on a shop when the control machine lacks
+# the program (also when the limit starts with a shop without it), variables stopped before
+# anything (a bank given as a number), an interrupted play whose report keeps the shop that
+# finished, and coleta.yml gathering each shop's log into the same report form.
+# The test holds whether or not the package is installed on this machine, and writes only in
+# its temporary folder.
 # Usage: carga.sh PLAYBOOK LEIAUTE_CHEQUE SIMULADOR_ECF LIBRARY_FOLDER
 set -euo pipefail
 . "$(dirname "$0")/../support/simulador.sh"
@@ -26,6 +33,12 @@ dev1=$SIMULADOR_PTY
 simulador_inicia "$simulador" "$tmp/loja2.txt" --fault refuse
 pids+=("$SIMULADOR_PID")
 dev2=$SIMULADOR_PTY
+simulador_inicia "$simulador" "$tmp/loja5.txt"
+pids+=("$SIMULADOR_PID")
+dev5=$SIMULADOR_PTY
+# Another program holds loja5's port: the stand-in's advisory lock, held by this shell.
+exec {trava}<>"$dev5"
+flock -n "$trava" || falha_cedo=1
 
 printf '001 PRIMEIRO\r\n002 SEGUNDO\r\n003 TERCEIRO\r\n' >"$tmp/LEIAUTE.TXT"
 # A repeated bank code: a total and a partial load would give bank 001 different layouts.
@@ -60,7 +73,24 @@ all:
       leiaute_velocidade: 9600
       leiaute_pasta: $tmp/loja3
       leiaute_programa: $tmp/nao-instalado/leiaute-cheque
+    loja4:
+      leiaute_porta: 3
+      leiaute_velocidade: 9600
+      leiaute_pasta: $tmp/loja4
+      leiaute_ambiente:
+        QUORVEL_COM3: $tmp/ttyUSB9
+        LD_LIBRARY_PATH: $biblioteca
+        XDG_STATE_HOME: $tmp/estado4
+    loja5:
+      leiaute_porta: 1
+      leiaute_velocidade: 9600
+      leiaute_pasta: $tmp/loja5
+      leiaute_ambiente:
+        QUORVEL_COM1: $dev5
+        LD_LIBRARY_PATH: $biblioteca
+        XDG_STATE_HOME: $tmp/estado5
 FIM
+relatorio=$tmp/relatorio.csv
 
 # Offline, and nothing written outside the temporary folder; no configuration of the machine's.
 : >"$tmp/ansible.cfg"
@@ -73,12 +103,13 @@ falha() {
   echo "FAIL: $*" >&2
   exit 1
 }
+[ -z "${falha_cedo:-}" ] || falha "could not hold loja5's port"
 # roda NAME ARGS...: runs the playbook into $tmp/NAME.txt, prints it, sets $status.
 roda() {
   local nome=$1
   shift
   status=0
-  ansible-playbook "$playbook" "$@" >"$tmp/$nome.txt" 2>&1 || status=$?
+  ansible-playbook "$playbook" -e "leiaute_relatorio=$relatorio" "$@" >"$tmp/$nome.txt" 2>&1 || status=$?
   echo "=== $nome (status $status)"
   cat "$tmp/$nome.txt"
   saida=$tmp/$nome.txt
@@ -92,13 +123,19 @@ cat "$tmp/inventario.yml"
 
 # --- check mode first: the check runs, each shop says what it would get, nothing moves
 roda check -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check
-[ "$status" -eq 0 ] || falha "--check ended with $status"
+# The shops whose port does not open, or without the program, fail the check.
+[ "$status" -eq 2 ] || falha "--check ended with $status, expected 2"
 tem 'TASK [Roda leiaute-cheque --verifica --json]'
 [ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja1 -> localhost]' ] ||
   falha "the check should run on the control machine, which has the program"
-tem '"loja1: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s"'
-tem '"loja2: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 2 a 19200 bit/s"'
+tem "\"loja1: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
+tem "\"loja2: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 2 a 19200 bit/s; porta aberta e fechada\""
 tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
+tem "\"loja4: sonda 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+tem "\"loja5: sonda 1: Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -5): $dev5 está em uso por outro programa"
+recap loja1 0
+recap loja4 1
+recap loja5 1
 [ ! -e "$tmp/loja1" ] && [ ! -e "$tmp/loja2" ] || falha "--check created a shop's folder"
 [ -z "$(gravado loja1)$(gravado loja2)" ] || falha "--check sent something to a printer"
 [ -z "$(ls -A "$tmp/ansible" | grep -v '^tmp$\|^remoto$\|^collections$' || true)" ] ||
@@ -106,10 +143,21 @@ tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instala
 # ...and for one bank, and for a bank that the file lacks
 roda check_parcial -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check \
   -e leiaute_tipo=parcial -e leiaute_banco=002
-tem '"loja1: enviaria: carga parcial de 1 leiaute(s) (002) para a Com 1 a 9600 bit/s"'
-roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check \
+tem '"loja1: enviaria: carga parcial de 1 leiaute(s) (002) para a Com 1 a 9600 bit/s; porta aberta e fechada"'
+# A bank that the file lacks is refused once, before any shop, with the codes the file has.
+roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
   -e leiaute_tipo=parcial -e leiaute_banco=999
-tem '"loja2: enviaria: Banco não encontrado no LEIAUTE.TXT!!!"'
+[ "$status" -ne 0 ] || falha "a partial load of a bank the file lacks passed"
+tem 'o banco 999 não está no LEIAUTE.TXT, que tem 001, 002, 003; nenhuma loja foi tocada'
+nao_tem 'TASK [Carrega os leiautes no ECF]'
+# A bank written as a number (YAML's 001 without quotes) is refused, saying to quote it.
+cp "$relatorio" "$tmp/relatorio_antes.csv"
+roda numero -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
+  -e '{"leiaute_tipo": "parcial", "leiaute_banco": 1}'
+[ "$status" -ne 0 ] || falha "a bank given as a number passed"
+tem 'leiaute_banco é o número 1, não um código de banco (no YAML, 001 sem aspas vira 1): escreva-o entre aspas'
+nao_tem 'TASK [Carrega os leiautes no ECF]'
+cmp -s "$relatorio" "$tmp/relatorio_antes.csv" || falha "a refused play wrote to the report"
 
 # --- a file whose findings block a load: stopped before any shop, in check mode too
 for modo in carga check; do
@@ -126,22 +174,54 @@ done
 
 # --- findings that do not block are shown, and the play goes on
 printf '001 COM\tTAB\r\n002 SEGUNDO\r\n' >"$tmp/TAB.TXT"
-roda informa -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/TAB.TXT" --check
+roda informa -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/TAB.TXT" --check --limit loja1,loja2
 [ "$status" -eq 0 ] || falha "a finding that does not block stopped the play ($status)"
 tem '"linha 1: tabulação dentro da linha'
 nao_tem '(impede a carga)'
-tem '"loja1: enviaria: carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s"'
+tem "\"loja1: enviaria: carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
 
-# --- the load: loja1 loads, loja2's printer refuses, loja3 has no program; one summary
+# --- the load: loja1 loads, loja2's printer refuses, loja3 has no program, loja4's device is
+# missing, loja5's port is busy; one summary, one report (--check's lines set aside)
+rm -f "$relatorio" "$tmp/relatorio.jsonl"
 roda carga -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT"
 [ "$status" -eq 2 ] || falha "ansible-playbook ended with $status, expected 2 (a shop failed)"
 recap loja1 0
 recap loja2 1
 recap loja3 1
+recap loja4 1
+recap loja5 1
 tem 'TASK [Resumo de todas as lojas]'
 tem '"loja1: status 0: Alteração Concluída !!!"'
 tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002, 003"'
 tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
+tem "\"loja4: status 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+echo "--- $relatorio"
+cat "$relatorio"
+# The report: a header, then one line per shop in CSV and in JSON lines.
+[ "$(head -n1 "$relatorio")" = 'loja,dispositivo,tipo,banco,status,mensagem,enviados,total,bancos_nao_confirmados,sha256,inicio,fim,rotulo' ] ||
+  falha "the report's header: $(head -n1 "$relatorio")"
+[ "$(wc -l <"$relatorio")" -eq 6 ] && [ "$(wc -l <"$tmp/relatorio.jsonl")" -eq 5 ] ||
+  falha "the report should hold five shops: $(cat "$relatorio")"
+soma=$(sha256sum "$tmp/LEIAUTE.TXT" | cut -d' ' -f1)
+linha_de() { python3 -c 'import json, sys
+for l in open(sys.argv[1]):
+    j = json.loads(l)
+    if j["loja"] == sys.argv[2]: print(json.dumps([j[k] for k in sys.argv[3:]], ensure_ascii=False))' "$tmp/relatorio.jsonl" "$@"; }
+[ "$(linha_de loja1 dispositivo tipo status enviados sha256)" = "[\"$dev1\", \"total\", 0, 3, \"$soma\"]" ] ||
+  falha "loja1's report line: $(linha_de loja1 dispositivo tipo status enviados sha256)"
+[ "$(linha_de loja2 status bancos_nao_confirmados)" = '[3, "001 002 003"]' ] ||
+  falha "loja2's report line: $(linha_de loja2 status bancos_nao_confirmados)"
+[ "$(linha_de loja3 status)" = '["sem programa"]' ] || falha "loja3's report line"
+grep -q "^loja5,$dev5,total,,1,Erro Ao Abrir a Porta" "$relatorio" || falha "loja5's CSV line: $(cat "$relatorio")"
+rotulo=$(linha_de loja1 rotulo)
+[ "$(linha_de loja4 rotulo)" = "$rotulo" ] && [ "$rotulo" != '[""]' ] || falha "one run id for every shop: $rotulo"
+# The run id reaches the shop's own log.
+grep -qF "\"rotulo\":${rotulo:1:-1}" "$tmp/estado1/leiaute-cheque/cargas.jsonl" || falha "loja1's log lacks the run id"
+# The command that re-runs the shops not at status 0, and their list.
+repetir=$(grep -o 'para repetir só elas: ansible-playbook [^"]*' "$saida" | sed 's/^para repetir só elas: //')
+[ -n "$repetir" ] || falha "the summary gives no re-run command"
+[[ "$repetir" == *"--limit @$tmp/relatorio.repetir" ]] || falha "the re-run command: $repetir"
+[ "$(cat "$tmp/relatorio.repetir")" = $'loja2\nloja3\nloja4\nloja5' ] || falha "the re-run list: $(cat "$tmp/relatorio.repetir")"
 tem 'fatal: [loja2]: FAILED! => {"changed": false, "msg": "O ECF não confirmou 3 de 3 comandos!!!"}'
 nao_tem 'status 2' "a shop without the program is not a usage error"
 # The summary comes once, before the shops that did not load are failed.
@@ -154,36 +234,80 @@ esperado=$'*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|003 TERCEIRO'
 [ -f "$tmp/loja1/LEIAUTE.TXT" ] || falha "LEIAUTE.TXT not copied to loja1"
 [ ! -e "$tmp/loja3" ] || falha "loja3, without the program, was prepared all the same"
 
-# --- the control machine without the program (a bare name not on its PATH): the first host,
-# whose environment has it, checks the file
-pasta_programa=$(dirname "$programa")
+# --- the re-run command, with loja5's port now free: only the listed shops run, loja5 loads
+flock -u "$trava"
+exec {trava}>&-
+antes=$(gravado loja1)
+status=0
+(eval "$repetir") >"$tmp/repete.txt" 2>&1 || status=$?
+saida=$tmp/repete.txt
+echo "=== repete (status $status)"
+cat "$saida"
+[ "$status" -eq 2 ] || falha "the re-run ended with $status, expected 2"
+nao_tem 'loja1' "the re-run reached loja1, which had loaded"
+tem '"loja5: status 0: Alteração Concluída !!!"'
+[ "$(gravado loja1)" = "$antes" ] || falha "the re-run sent to loja1 again"
+[ "$(gravado loja5)" = "$esperado" ] || falha "loja5's printer holds: $(gravado loja5)"
+[ "$(cat "$tmp/relatorio.repetir")" = $'loja2\nloja3\nloja4' ] || falha "the second re-run list: $(cat "$tmp/relatorio.repetir")"
+[ "$(wc -l <"$tmp/relatorio.jsonl")" -eq 9 ] || falha "the re-run's four shops were not appended to the report"
+
+# --- the control machine without the program (a name that no PATH of this machine has, so
+# the test holds with the package installed): a shop whose environment has it checks the file,
+# also when the limit starts with a shop without it, and the others still load
+mkdir -p "$tmp/bin"
+ln -s "$programa" "$tmp/bin/leiaute-cheque-loja"
 cat >"$tmp/so_na_loja.yml" <<FIM
 all:
   vars:
     ansible_connection: local
     ansible_python_interpreter: /usr/bin/python3
-    leiaute_programa: $(basename "$programa")
+    leiaute_programa: leiaute-cheque-loja
   hosts:
+    loja3:
+      leiaute_porta: 1
+      leiaute_velocidade: 9600
+      leiaute_pasta: $tmp/loja3
     loja1:
       leiaute_porta: 1
       leiaute_velocidade: 9600
       leiaute_pasta: $tmp/loja1
       leiaute_ambiente:
-        PATH: $pasta_programa:/usr/bin:/bin
+        PATH: $tmp/bin:/usr/bin:/bin
         QUORVEL_COM1: $dev1
         LD_LIBRARY_PATH: $biblioteca
         XDG_STATE_HOME: $tmp/estado1
+    loja6:
+      leiaute_porta: 1
+      leiaute_velocidade: 9600
+      leiaute_pasta: $tmp/loja6
+      leiaute_ambiente:
+        PATH: $tmp/antigo:/usr/bin:/bin
 FIM
-! command -v "$(basename "$programa")" >/dev/null || falha "the program is on this test's own PATH"
+# loja6 has an older program: no --rotulo, no JSON, only its message.
+mkdir -p "$tmp/antigo"
+cat >"$tmp/antigo/leiaute-cheque-loja" <<'FIM'
+#!/bin/sh
+for a in "$@"; do
+  [ "$a" != --rotulo ] || { echo "leiaute-cheque: opção desconhecida: --rotulo" >&2; exit 2; }
+done
+echo "Alteração Concluída !!!"
+FIM
+chmod +x "$tmp/antigo/leiaute-cheque-loja"
+! command -v leiaute-cheque-loja >/dev/null || falha "the program is on this test's own PATH"
 roda primeira_loja -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" --check
-[ "$status" -ne 0 ] || falha "the first host's check should have stopped the repeated code"
-tem 'TASK [Procura o programa em loja1]'
-[ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja1]' ] ||
-  falha "the check should run on loja1, not on the control machine"
+[ "$status" -ne 0 ] || falha "the shop's check should have stopped the repeated code"
+tem 'TASK [Procura o programa nas lojas]'
+[ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja3 -> loja1]' ] ||
+  falha "the check should run on loja1, not on the control machine nor loja3"
 tem 'nenhuma loja foi tocada'
-roda primeira_loja_limpo -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check
-[ "$status" -eq 0 ] || falha "the first host's check of a clean file ended with $status"
-tem '"loja1: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s"'
+antes=$(gravado loja1)
+roda primeira_loja_limpo -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja3,loja1,loja6
+[ "$status" -eq 2 ] || falha "the limit starting with a shop without the program ended with $status"
+tem '"loja3: sem programa: leiaute-cheque-loja não está instalado nesta loja"'
+tem '"loja1: status 0: Alteração Concluída !!!"'
+tem '"loja6: status 0: Alteração Concluída !!!"' "a program without JSON is reported by its status and text"
+nao_tem 'NO MORE HOSTS LEFT'
+[ "$(gravado loja1)" = "$antes"$'\n'"$esperado" ] || falha "loja1 was not loaded: $(gravado loja1)"
 
 # --- an empty folder is stopped by the check of the variables, before anything reaches a host
 antes=$(gravado loja1)
@@ -196,10 +320,62 @@ tem 'leiaute_pasta, quando dada, é uma pasta absoluta'
 gravado loja1 >"$tmp/antes_forca.txt"
 roda forca -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" -e leiaute_forca=true
 tem '(impede a carga)' "the findings should still be shown with leiaute_forca"
-tem '"loja1: status 0: Alteração Concluída !!!"'
+tem '"loja1: status 0: Alteração Concluída !!!; o LEIAUTE.TXT anterior ficou em '
 # Each bank once among those not confirmed, though the file names 001 twice.
-tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002"'
+tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002; o LEIAUTE.TXT anterior'
 [ "$(gravado loja1)" = "$(cat "$tmp/antes_forca.txt")"$'\n*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|001 OUTRO' ] ||
   falha "loja1's printer should hold the forced file too: $(gravado loja1)"
+# The file it replaced is kept beside it, dated, and the summary says where.
+copia=$(ls "$tmp/loja1"/LEIAUTE.TXT.2* 2>/dev/null)
+[ "$(echo "$copia" | wc -l)" -eq 1 ] && cmp -s "$copia" "$tmp/LEIAUTE.TXT" ||
+  falha "loja1's previous LEIAUTE.TXT was not kept: $(ls "$tmp/loja1")"
+tem "; o LEIAUTE.TXT anterior ficou em $copia\""
+cmp -s "$tmp/loja1/LEIAUTE.TXT" "$tmp/REPETIDO.TXT" || falha "loja1's LEIAUTE.TXT is not the new file"
+
+# --- a partial load runs from a file of its own: the shop's LEIAUTE.TXT keeps every line
+roda parcial -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
+  -e leiaute_tipo=parcial -e leiaute_banco=002
+tem '"loja1: status 0: Alteração Concluída !!!"'
+cmp -s "$tmp/loja1/LEIAUTE.TXT" "$tmp/REPETIDO.TXT" || falha "the partial load replaced the shop's file"
+[ "$(gravado loja1 | tail -n1)" = '*38|002 SEGUNDO' ] || falha "the partial load sent: $(gravado loja1 | tail -n1)"
+
+# --- an interrupted play (Ctrl+C, to the whole process group as a terminal sends it, once
+# loja1 finished): the report keeps loja1's line; coleta.yml then gathers each shop's log
+: >"$relatorio"
+rm -f "$tmp/relatorio.jsonl"
+simulador_inicia "$simulador" "$tmp/mudo.txt" --fault silent
+pids+=("$SIMULADOR_PID")
+sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/mudo.yml"
+# Its output is read as it comes: loja1's "changed" is shown after its line was appended.
+exec {jogo_saida}< <(exec setsid ansible-playbook "$playbook" -i "$tmp/mudo.yml" \
+  -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" -e "leiaute_relatorio=$relatorio" -e leiaute_lote=1 \
+  --limit loja1,loja2 2>&1)
+jogo=$!
+while IFS= read -r -u "$jogo_saida" linha; do
+  echo "$linha" >>"$tmp/interrompida.txt"
+  [ "$linha" != 'changed: [loja1]' ] || break
+done
+kill -INT -- "-$jogo" 2>/dev/null || true
+cat <&"$jogo_saida" >>"$tmp/interrompida.txt"
+exec {jogo_saida}<&-
+status=0
+wait "$jogo" || status=$?
+echo "=== interrompida (status $status)"
+cat "$tmp/interrompida.txt"
+[ "$status" -ne 0 ] || falha "the interrupted play ended with 0"
+grep -q '^loja1,[^,]*,total,,0,Alteração Concluída !!!,3,' "$relatorio" || falha "the report lost loja1: $(cat "$relatorio")"
+
+coleta=$(dirname "$playbook")/coleta.yml
+status=0
+ansible-playbook "$coleta" -i "$tmp/inventario.yml" -e "leiaute_relatorio=$tmp/coleta.csv" \
+  -e leiaute_ultimas=2 --limit loja1,loja3 >"$tmp/coleta.txt" 2>&1 || status=$?
+saida=$tmp/coleta.txt
+echo "=== coleta (status $status)"
+cat "$saida"
+[ "$status" -eq 0 ] || falha "coleta.yml ended with $status"
+[ "$(head -n1 "$tmp/coleta.csv")" = "$(head -n1 "$relatorio")" ] || falha "coleta.yml's report has another form"
+[ "$(grep -c '^loja1,' "$tmp/coleta.csv")" -eq 2 ] || falha "coleta.yml should give loja1's last two loads: $(cat "$tmp/coleta.csv")"
+grep -q '^loja1,.*,parcial,002,0,Alteração Concluída !!!,1,' "$tmp/coleta.csv" || falha "coleta.yml lacks the partial load"
+grep -q '^loja3,,,,sem programa,' "$tmp/coleta.csv" || falha "coleta.yml lacks loja3"
 
 echo "PASS"

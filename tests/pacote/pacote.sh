@@ -72,6 +72,8 @@ for n in $nomes; do
     falha "Depends names $n, which is not an installed package"
 done
 ! grep -qi quorvel <<<"$depende" || falha "Depends asks for the private library: $depende"
+# The completion scripts need bash-completion, which is only recommended.
+[ "$(campo Recommends)" = "bash-completion" ] || falha "Recommends: '$(campo Recommends)'"
 
 # --- no maintainer scripts: the private library folder needs no ldconfig, and nothing else
 # has anything to do at install or removal
@@ -96,6 +98,10 @@ esperados=$(
       usr/share/bash-completion/completions/simulador-ecf \
       usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT \
       usr/share/leiaute-cheque/deploy/carga.yml usr/share/leiaute-cheque/deploy/README.md \
+      usr/share/leiaute-cheque/deploy/coleta.yml \
+      usr/share/leiaute-cheque/deploy/action_plugins/leiaute_carga.py \
+      usr/share/leiaute-cheque/deploy/action_plugins/leiaute_resumo.py \
+      usr/share/leiaute-cheque/deploy/library/leiaute_carga.py \
       usr/share/metainfo/leiaute-cheque.metainfo.xml "$icones/scalable/apps/leiaute-cheque.svg"
     for l in "${lados[@]}"; do echo "$icones/${l}x$l/apps/leiaute-cheque.png"; done
   } | sort
@@ -200,7 +206,8 @@ done
 : >"$tmp/ansible.cfg"
 ANSIBLE_HOME="$tmp/ansible" ANSIBLE_LOCAL_TEMP="$tmp/ansible/tmp" ANSIBLE_CONFIG="$tmp/ansible.cfg" \
   ansible-playbook --syntax-check -i localhost, "$raiz/usr/share/leiaute-cheque/deploy/carga.yml" \
-  >"$tmp/ansible.log" 2>&1 || { cat "$tmp/ansible.log" >&2; falha "the shipped playbook does not parse"; }
+  "$raiz/usr/share/leiaute-cheque/deploy/coleta.yml" \
+  >"$tmp/ansible.log" 2>&1 || { cat "$tmp/ansible.log" >&2; falha "the shipped playbooks do not parse"; }
 # The simulator's usage message lists its options and faults; the manual must name each.
 set +e
 uso=$("$raiz/usr/bin/simulador-ecf" --nenhuma 2>&1)

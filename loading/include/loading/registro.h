@@ -27,6 +27,7 @@ struct Pedido {
   std::u16string banco;                   // the bank text as given ("" in a total load)
   int32_t porta = 0;
   int32_t velocidade = 0;
+  std::string rotulo = {};  // the run's id given by whoever asked (a roll-out), "" for none
 };
 
 // What was asked for, when, and what the run returned.
@@ -62,7 +63,8 @@ std::string Sha256Leiaute();
 
 // The keys tipo, banco, porta, velocidade, enviados, previstos, nao_confirmados, mensagem,
 // status, comandos (each with codigo and resultado), nao_enviados, biblioteca and dispositivo;
-// forcada and achados (each with linha, texto and bloqueia) when the check was overridden.
+// forcada and achados (each with linha, texto and bloqueia) when the check was overridden;
+// rotulo when the request carries one.
 nlohmann::json ParaJson(const Resumo &resumo);
 
 // The log file's path from the environment; throws when neither XDG_STATE_HOME nor HOME gives

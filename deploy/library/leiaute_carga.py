@@ -1,0 +1,184 @@
+# Runs leiaute-cheque on a shop in one module call: finds the program, writes the layout file
+# (keeping a dated copy of a different one it replaces), runs the load, the check of a file,
+# the probe of the port or the history, and gives back its status, JSON and text.
+# Called by the action of the same name (action_plugins/leiaute_carga.py), which reads the file
+# on the control machine and writes the report there.
+
+import base64
+import datetime
+import json
+import locale
+import os
+import shutil
+import subprocess
+import tempfile
+
+from ansible.module_utils.basic import AnsibleModule
+
+NOME = "LEIAUTE.TXT"
+# The program never waits past its own bounds; this only keeps a broken host from holding the
+# play for ever: 32,767 commands at the exchange's longest wait take far less.
+LIMITE_S = 3600
+
+
+def procura(programa, ambiente):
+    """The program's absolute path, or None: a bare name is looked up on the host's PATH as the
+    load would see it (the shop's environment first)."""
+    if "/" in programa:
+        return programa if os.access(programa, os.X_OK) and os.path.isfile(programa) else None
+    return shutil.which(programa, path=ambiente.get("PATH", os.environ.get("PATH", "")))
+
+
+def idioma_portugues():
+    """True when the host has the pt_BR.UTF-8 locale, so system errors come in Portuguese."""
+    try:
+        anterior = locale.setlocale(locale.LC_MESSAGES)
+        locale.setlocale(locale.LC_MESSAGES, "pt_BR.UTF-8")
+        locale.setlocale(locale.LC_MESSAGES, anterior)
+        return True
+    except locale.Error:
+        return False
+
+
+def ambiente_do_programa(ambiente):
+    env = dict(os.environ)
+    env.update({k: str(v) for k, v in ambiente.items()})
+    if not any(k in ambiente for k in ("LANG", "LC_ALL", "LC_MESSAGES")) and idioma_portugues():
+        env["LANG"] = env["LC_ALL"] = "pt_BR.UTF-8"
+    return env
+
+
+def roda(argv, env):
+    try:
+        p = subprocess.run(argv, env=env, capture_output=True, timeout=LIMITE_S, check=False)
+    except subprocess.TimeoutExpired:
+        return {"rc": -1, "stdout": "", "stderr": "o programa não terminou em %d s" % LIMITE_S}
+    except OSError as erro:
+        return {"rc": -1, "stdout": "", "stderr": str(erro)}
+    return {
+        "rc": p.returncode,
+        "stdout": p.stdout.decode("utf-8", "replace"),
+        "stderr": p.stderr.decode("utf-8", "replace").strip(),
+    }
+
+
+def com_json(saida):
+    """The program's last line of standard output as a JSON object, or None (an older program,
+    a usage error, a crash)."""
+    linhas = saida["stdout"].strip().splitlines()
+    try:
+        objeto = json.loads(linhas[-1]) if linhas else None
+    except ValueError:
+        objeto = None
+    saida["json"] = objeto if isinstance(objeto, dict) else None
+    return saida
+
+
+def grava(pasta, conteudo, copia):
+    """Writes LEIAUTE.TXT in `pasta` unless it already holds these bytes. With `copia`, a
+    different file it replaces is kept beside it as LEIAUTE.TXT.AAAAMMDD-HHMMSS. Gives
+    (written, the copy's path or "")."""
+    os.makedirs(pasta, mode=0o755, exist_ok=True)
+    destino = os.path.join(pasta, NOME)
+    anterior = None
+    try:
+        with open(destino, "rb") as f:
+            anterior = f.read()
+    except FileNotFoundError:
+        pass
+    if anterior == conteudo:
+        return False, ""
+    guardada = ""
+    if copia and anterior is not None:
+        base = destino + datetime.datetime.now().strftime(".%Y%m%d-%H%M%S")
+        guardada, n = base, 1
+        while os.path.lexists(guardada):
+            n += 1
+            guardada = "%s-%d" % (base, n)
+        shutil.copy2(destino, guardada)
+    # Written beside and renamed over: a load never sees half a file.
+    fd, temporario = tempfile.mkstemp(prefix=".LEIAUTE.", dir=pasta)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(conteudo)
+        os.chmod(temporario, 0o644)
+        os.replace(temporario, destino)
+    except BaseException:
+        os.unlink(temporario)
+        raise
+    return True, guardada
+
+
+def main():
+    m = AnsibleModule(
+        argument_spec={
+            "modo": {"type": "str", "required": True,
+                     "choices": ["verifica", "carga", "sonda", "historico"]},
+            "programa": {"type": "str", "required": True},
+            "ambiente": {"type": "dict", "default": {}},
+            "conteudo": {"type": "str", "default": ""},
+            "pasta": {"type": "str", "default": ""},
+            "tipo": {"type": "str", "default": "total", "choices": ["total", "parcial"]},
+            "bancos": {"type": "list", "elements": "str", "default": []},
+            "porta": {"type": "int", "default": 0},
+            "velocidade": {"type": "int", "default": 0},
+            "forca": {"type": "bool", "default": False},
+            "rotulo": {"type": "str", "default": ""},
+            "ultimas": {"type": "int", "default": 1},
+        },
+        supports_check_mode=True,
+    )
+    a = m.params
+    programa = procura(a["programa"], a["ambiente"])
+    if programa is None:
+        m.exit_json(changed=False, programa="", rc=-1, stdout="", stderr="", json=None)
+    env = ambiente_do_programa(a["ambiente"])
+    porta = ["--porta", str(a["porta"]), "--velocidade", str(a["velocidade"])]
+
+    if a["modo"] == "verifica":
+        pasta = tempfile.mkdtemp(prefix="leiaute-cheque.")
+        try:
+            with open(os.path.join(pasta, NOME), "wb") as f:
+                f.write(base64.b64decode(a["conteudo"]))
+            saida = roda([programa, "--verifica", "--json", "-C", pasta], env)
+        finally:
+            shutil.rmtree(pasta, ignore_errors=True)
+        m.exit_json(changed=False, programa=programa, **com_json(saida))
+
+    if a["modo"] == "sonda":
+        m.exit_json(changed=False, programa=programa, **com_json(roda([programa, "--sonda"] + porta + ["--json"], env)))
+
+    if a["modo"] == "historico":
+        saida = roda([programa, "--historico", str(a["ultimas"]), "--json"], env)
+        linhas = []
+        for texto in saida["stdout"].splitlines():
+            try:
+                objeto = json.loads(texto)
+            except ValueError:
+                continue
+            if isinstance(objeto, dict):
+                linhas.append(objeto)
+        saida["json"] = None
+        m.exit_json(changed=False, programa=programa, linhas=linhas, **saida)
+
+    # A partial load runs from a file of its own: the shop's LEIAUTE.TXT stays the whole file
+    # of its last total load, with every line the printer was given.
+    pasta = a["pasta"] if a["tipo"] == "total" else os.path.join(a["pasta"], "parcial")
+    try:
+        gravou, copia = grava(pasta, base64.b64decode(a["conteudo"]), a["tipo"] == "total")
+    except OSError as erro:
+        m.exit_json(changed=False, programa=programa, rc=-1, stdout="", json=None,
+                    stderr="não foi possível gravar %s em %s: %s" % (NOME, pasta, erro))
+    argv = [programa, "--" + a["tipo"]]
+    for banco in a["bancos"] if a["tipo"] == "parcial" else []:
+        argv += ["--parcial", banco] if len(argv) > 2 else [banco]
+    argv += porta + ["-C", pasta, "--json"] + (["--forca"] if a["forca"] else [])
+    saida = roda(argv + (["--rotulo", a["rotulo"]] if a["rotulo"] else []), env)
+    # A program from before --rotulo refuses it as a usage error before doing anything.
+    if a["rotulo"] and saida["rc"] == 2 and "--rotulo" in saida["stderr"]:
+        saida = roda(argv, env)
+    m.exit_json(changed=gravou, programa=programa, copia=copia, pasta=pasta, **com_json(saida))
+
+
+if __name__ == "__main__":
+    main()
