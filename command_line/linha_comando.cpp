@@ -204,7 +204,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
   }
   try {
     if (o.historico)
-      return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
+      return Entregue(ExecutaHistorico(registro::CaminhoHistorico(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
