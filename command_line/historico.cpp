@@ -57,7 +57,7 @@ const Coluna kColunas[] = {
     {"Pasta", false, 12, 28, true},        {"Carga", false, 12, 16, false},
     {"Enviados", true, 8, 15, false},      {"Não conf.", true, 9, 9, false},
     {"Status", true, 6, 6, false},         {"SHA-256", false, 8, 8, false},
-    {"Mensagem", false, 0, 120, false},
+    {"Mensagem", false, 0, 200, false},
 };
 constexpr size_t kNumColunas = std::size(kColunas);
 using Linha = std::array<std::string, kNumColunas>;

@@ -278,7 +278,7 @@ TEST(Historico, ColunasCortadasComReticencias) {
   const auto linhas = Linhas(TabelaHistorico({linha}, ruins));
   ASSERT_EQ(linhas.size(), 2u);
   // The widest each column may be, and two blanks between columns.
-  constexpr size_t kMaisLarga = 26 + 24 + 28 + 16 + 15 + 9 + 6 + 8 + 120 + 8 * 2;
+  constexpr size_t kMaisLarga = 26 + 24 + 28 + 16 + 15 + 9 + 6 + 8 + 200 + 8 * 2;
   EXPECT_LE(Largura(linhas[1]), kMaisLarga) << linhas[1];
   EXPECT_NE(linhas[1].find("  …" + std::string(15, 'd') + "/ttyUSB7  "), std::string::npos)
       << linhas[1];
