@@ -6,6 +6,7 @@
 # to make the users (removed at the end); as any other user it reports itself skipped (77).
 #
 #   registro_maquina.sh PROGRAM LIBRARY BIN_TO_LIB POSTINST
+# (MANTEM=1 keeps the folder for a look afterwards; the users are removed all the same.)
 set -euo pipefail
 programa=$1 biblioteca=$2 bin_para_lib=$3 postinst=$4
 falha() { echo "FAIL: $*" >&2; exit 1; }
@@ -21,6 +22,7 @@ limpa() {
   rm -rf "$tmp"
 }
 trap limpa EXIT
+[ -n "${MANTEM:-}" ] && trap - EXIT
 # The users below must reach what they run: the test's own folder, open to them.
 chmod 0755 "$tmp"
 
