@@ -19,10 +19,9 @@ tmp=$(mktemp -d)
 usuarios=()
 limpa() {
   for u in "${usuarios[@]}"; do userdel "$u" 2>/dev/null || true; done
-  rm -rf "$tmp"
+  [ -n "${MANTEM:-}" ] || rm -rf "$tmp"
 }
 trap limpa EXIT
-[ -n "${MANTEM:-}" ] && trap - EXIT
 # The users below must reach what they run: the test's own folder, open to them.
 chmod 0755 "$tmp"
 
