@@ -87,12 +87,14 @@ class Abertura : public ::testing::Test {
     const fs::path bin = pasta_ / "programa/bin";
     const fs::path lib = (bin / BIN_PARA_LIB).lexically_normal();
     if (!fs::exists(bin / "leiaute-cheque")) {
+      fs::create_directories(bin);
       fs::create_directories(lib);
       fs::copy_file(LEIAUTE_CHEQUE, bin / "leiaute-cheque");
       fs::copy_file(QUORVEL_SO, lib / fs::path(QUORVEL_SO).filename());
-      for (fs::path p = lib; p != pasta_.Caminho(); p = p.parent_path())
-        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+      for (const fs::path &pasta : {bin, lib})
+        for (fs::path p = pasta; p != pasta_.Caminho(); p = p.parent_path())
+          fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     }
     return bin / "leiaute-cheque";
   }
