@@ -92,8 +92,9 @@ Linha Campos(const nlohmann::json &j) {
   const std::string pasta = Texto(j, "pasta");
   const std::string sha256 = Texto(j, "sha256");
   std::string enviados = Numero(j, "enviados");
-  // A load stopped part-way says of how many: "16 de 40".
-  if (const std::string previstos = Numero(j, "previstos"); !previstos.empty())
+  // A load stopped part-way says of how many: "16 de 40" (lines older than the total: "16").
+  if (const std::string previstos = Numero(j, "previstos");
+      !previstos.empty() && previstos != enviados)
     enviados += " de " + previstos;
   return {Visivel(registro::DataHora(Texto(j, "inicio"))),
           dispositivo.empty() ? "-" : Visivel(dispositivo),

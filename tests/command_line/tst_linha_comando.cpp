@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -994,3 +995,88 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
     std::filesystem::remove(pasta_ / "chamadas.txt");
   }
 }
+
+namespace {
+
+// ---- the codes a load would see ----
+
+struct CasoCodigos {
+  const char *nome;
+  std::optional<std::string> conteudo;  // none: no LEIAUTE.TXT
+  int status;
+  std::string saida;  // standard output exactly
+  std::string erro;   // a part of standard error ("" asks for none at all)
+};
+
+void PrintTo(const CasoCodigos &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+const CasoCodigos kCodigos[] = {
+    // The BOM is no part of the first code; blank lines give empty lines, repeats stay; a lone
+    // CR ends a line, a lone LF does not.
+    {"bom_repetidos_e_brancos",
+     "\xEF\xBB\xBF"
+     "001 A\r\n002 B\r\n   \r001 C\r\n",
+     0, "001\n002\n\n001\n", ""},
+    {"so_lf_e_uma_linha", "001 A\n002 B\n", 0, "001\n", ""},
+    // Control characters and C1 bytes never reach the terminal raw.
+    {"controles_escapados",
+     "\t01 A\r\n\x1b"
+     "c2 B\r\n\x81\x82X C",
+     0, "\\x0901\n\\x1bc2\n\\u0081\xE2\x80\x9AX\n", ""},
+    {"vazio", "", 0, "", ""},
+    {"acima_do_limite", AcimaDoLimite(), 1, "", "Estouro: o arquivo LEIAUTE.TXT tem "},
+    {"sem_arquivo", std::nullopt, 1, "", "Arquivo não encontrado: LEIAUTE.TXT na pasta "},
+};
+
+class Codigos : public LinhaComando, public ::testing::WithParamInterface<CasoCodigos> {};
+
+TEST_P(Codigos, ComoACargaLe) {
+  const CasoCodigos &c = GetParam();
+  if (c.conteudo)
+    pasta_.Escreve("trabalho/LEIAUTE.TXT", *c.conteudo);
+  else
+    std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  const Saida s = Roda({"--codigos"}, {{"LD_LIBRARY_PATH", pasta_ / "vazia"}});
+  EXPECT_EQ(s.status, c.status) << s.erros;
+  EXPECT_EQ(s.saida, c.saida);
+  if (c.erro.empty())
+    EXPECT_EQ(s.erros, "");
+  else
+    EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Codigos, ::testing::ValuesIn(kCodigos),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// The missing file's message names the folder searched, given with -C or not.
+TEST_F(LinhaComando, CodigosComPastaEExclusivos) {
+  pasta_.Escreve("outra/LEIAUTE.TXT", "003 X\r\n");
+  const Saida s = Roda({"--codigos", "-C", pasta_ / "outra"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(s.saida, "003\n");
+  pasta_.Escreve("sem_leiaute/OUTRO.TXT", "");
+  const Saida vazia = Roda({"--codigos", "-C", pasta_ / "sem_leiaute"});
+  EXPECT_EQ(vazia.status, 1);
+  EXPECT_NE(vazia.erros.find("Arquivo não encontrado: LEIAUTE.TXT na pasta " +
+                             std::filesystem::canonical(pasta_ / "sem_leiaute").string()),
+            std::string::npos)
+      << vazia.erros;
+  for (const auto &outra : {"--total", "--verifica", "--historico"})
+    EXPECT_EQ(Roda({"--codigos", outra}).status, 2) << outra;
+  EXPECT_EQ(Roda({"--codigos", "--parcial", "001"}).status, 2);
+}
+
+// --verifica --json lists every line's code as a load sees it, and their number.
+TEST_F(LinhaComando, VerificaEmJsonListaOsCodigos) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT",
+                 "\xEF\xBB\xBF"
+                 "001 A\r\n\r\n  02\r\n001 B");
+  const auto j = nlohmann::json::parse(Roda({"--verifica", "--json"}).saida);
+  EXPECT_EQ(j["codigos"], nlohmann::json::parse(R"(["001", "", "02", "001"])")) << j.dump();
+  EXPECT_EQ(j["linhas"], 4);
+}
+
+}  // namespace

@@ -43,11 +43,11 @@ Operacao Banco(const std::u16string &texto, int64_t marca) {
 }
 
 // The run with the type as the window passes it ("Total", or any other text for a partial
-// load); a failure that ended it is thrown again, as the front ends report it.
+// load); a failure that ended it (other than commands never written) is thrown as its message.
 carga::Resultado Carrega(carga::Andamento &andamento, const std::u16string &tipo,
                          const std::u16string &banco) {
   carga::Resultado r = carga::CargaLeiaute(andamento, carga::TipoDe(tipo), banco);
-  if (r.falha) std::rethrow_exception(r.falha);
+  if (r.status == carga::Falha && r.naoEscritos == 0) throw std::runtime_error(r.mensagem);
   return r;
 }
 
@@ -263,7 +263,6 @@ TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
   EXPECT_EQ(r.mensagem, Utf8(caso.mensagem));
   EXPECT_EQ(r.achouBanco, caso.achouBanco);
   EXPECT_TRUE(r.leuArquivo);
-  EXPECT_FALSE(r.falha);
   // What the outcome lists is what was reported, command by command.
   std::vector<Operacao> relatados;
   for (const auto &op : vista.operacoes)
@@ -640,8 +639,8 @@ class ParaDepoisDe : public teste::AndamentoGravado {
       : parada_(parada), depois_(depois), sinal_(sinal) {
     if (depois_ == 0) parada_.store(sinal_);
   }
-  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override {
-    AndamentoGravado::ComandoEnviado(codigo, resultado);
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override {
+    AndamentoGravado::ComandoEnviado(codigo, resultado, escrito);
     if (++vistos_ == depois_) parada_.store(sinal_);
   }
 
@@ -684,12 +683,11 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
     ecf.Reinicia();
     std::atomic<int> parada{0};
     ParaDepoisDe relato(parada, caso.depois, caso.sinal);
-    const carga::Resultado r = carga::CargaLeiaute(relato, caso.tipo, caso.banco, &parada);
+    const carga::Resultado r = carga::CargaLeiaute(relato, caso.tipo, caso.banco, {&parada});
 
     EXPECT_EQ(r.status, 128 + caso.sinal);
     EXPECT_EQ(r.mensagem, caso.mensagem);
     EXPECT_TRUE(r.leuArquivo);
-    EXPECT_FALSE(r.falha);
     EXPECT_EQ(r.comandos.size(), caso.depois);
     EXPECT_EQ(Quadros().size(), caso.depois) << "no command after the stop";
     EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
@@ -728,13 +726,17 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
     const char *mensagem;
   } casos[] = {
       {"tres_seguidos", leituras({0, 0, 0}), 3, 3, carga::Falha,
-       "O ECF não responde: 3 comandos seguidos sem resposta (verifique cabo, porta e "
-       "velocidade)"},
+       "Carga parada: o ECF não respondeu a 3 comandos seguidos dentro da espera da troca "
+       "(cerca de 3 s cada), depois de 3 de 6 comandos enviados: o ECF ficou com parte dos "
+       "leiautes. Um ECF lento demais parece igual; verifique cabo, porta e velocidade"},
       {"depois_de_um_confirmado", leituras({1, 0, 0}), 2, 3, carga::Falha,
-       "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e "
-       "velocidade)"},
+       "Carga parada: o ECF não respondeu a 2 comandos seguidos dentro da espera da troca "
+       "(cerca de 3 s cada), depois de 3 de 6 comandos enviados: o ECF ficou com parte dos "
+       "leiautes. Um ECF lento demais parece igual; verifique cabo, porta e velocidade"},
       {"um_basta", leituras({1, 1, 1, 0}), 1, 4, carga::Falha,
-       "O ECF não responde: 1 comando sem resposta (verifique cabo, porta e velocidade)"},
+       "Carga parada: o ECF não respondeu a 1 comando dentro da espera da troca (cerca de 3 s "
+       "cada), depois de 4 de 6 comandos enviados: o ECF ficou com parte dos leiautes. Um ECF "
+       "lento demais parece igual; verifique cabo, porta e velocidade"},
       {"resposta_no_meio_recomeca", leituras({0, 0, 1, 0, 0}), 3, 6, carga::NaoConfirmados,
        "O ECF não confirmou 4 de 6 comandos!!!"},
       {"recusa_e_resposta", leituras({-5, -5, -5, -5, -5, -5}), 1, 6, carga::NaoConfirmados,
@@ -749,7 +751,7 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
     ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
     teste::AndamentoGravado relato;
     const carga::Resultado r =
-        carga::CargaLeiaute(relato, carga::Tipo::Total, u"", nullptr, caso.limite);
+        carga::CargaLeiaute(relato, carga::Tipo::Total, u"", {nullptr, caso.limite});
 
     EXPECT_EQ(r.status, caso.status);
     EXPECT_EQ(r.mensagem, caso.mensagem);
@@ -782,7 +784,7 @@ TEST_F(Carga, AnunciaOsComandosNoInicio) {
 TEST_F(Carga, SemParadaPedidaVaiAteOFim) {
   PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
   std::atomic<int> parada{0};
-  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", &parada);
+  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", {&parada});
   EXPECT_EQ(r.status, carga::Concluida);
   EXPECT_EQ(r.comandos.size(), 2u);
   ASSERT_FALSE(vista.operacoes.empty());
@@ -794,9 +796,8 @@ TEST_F(Carga, FalhaVoltaNoResultado) {
   carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"");  // no file
   EXPECT_EQ(r.status, carga::Falha);
   EXPECT_FALSE(r.leuArquivo);
-  ASSERT_TRUE(r.falha);
-  EXPECT_TRUE(r.mensagem.starts_with("Arquivo não encontrado: LEIAUTE.TXT")) << r.mensagem;
-  EXPECT_THROW(std::rethrow_exception(r.falha), std::runtime_error);
+  EXPECT_TRUE(r.mensagem.starts_with("Arquivo não encontrado: LEIAUTE.TXT na pasta ")) << r.mensagem;
+  EXPECT_EQ(r.sha256, "");
 
   PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
   VistaQueRecusa recusa;
