@@ -92,10 +92,13 @@ Linha Campos(const nlohmann::json &j) {
   const std::string pasta = Texto(j, "pasta");
   const std::string sha256 = Texto(j, "sha256");
   std::string enviados = Numero(j, "enviados");
-  // A load stopped part-way says of how many: "16 de 40" (lines older than the total: "16").
-  if (const std::string previstos = Numero(j, "previstos");
-      !previstos.empty() && previstos != enviados)
-    enviados += " de " + previstos;
+  // A load stopped part-way says of how many: "16 de 40". One that sent nothing (refused, the
+  // port not opened, the bank not in the file) or everything shows the number alone, as lines
+  // older than the total do.
+  const auto previstos = j.find("previstos");
+  if (previstos != j.end() && previstos->is_number_integer() && j["enviados"] > 0 &&
+      j["enviados"] < *previstos)
+    enviados += " de " + Numero(j, "previstos");
   return {Visivel(registro::DataHora(Texto(j, "inicio"))),
           dispositivo.empty() ? "-" : Visivel(dispositivo),
           pasta.empty() ? "-" : Visivel(pasta),

@@ -206,7 +206,8 @@ TEST_F(Abertura, CadaFalhaDizDispositivoMotivoEOQueFazer) {
     EXPECT_EQ(linha["status"], 1);
     EXPECT_EQ(linha["mensagem"], mensagem);
     EXPECT_EQ(linha["dispositivo"], dev);
-    EXPECT_EQ(linha["sha256"], "") << "the file was not read";
+    // The file is read once, before the port is opened: its fingerprint is known.
+    EXPECT_EQ(linha["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
     EXPECT_EQ(linha["enviados"], 0);
     EXPECT_TRUE(std::filesystem::equivalent(linha["biblioteca"].get<std::string>(),
                                             Biblioteca(comoNinguem)))

@@ -26,8 +26,8 @@ const std::deque<std::string> kCargas = {
     R"j({"inicio":"2026-12-13T18:02:11-03:00","dispositivo":"/dev/ttyUSB0","pasta":"/srv/lojas","sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08","tipo":"Parcial","banco":"001","enviados":1,"nao_confirmados":0,"status":0,"mensagem":"Alteração Concluída !!!"})j",
     R"j({"inicio":"2026-12-13T18:03:00-03:00","dispositivo":"/dev/ttyUSB0","pasta":"/srv/lojas","tipo":"Total","banco":"","enviados":0,"nao_confirmados":0,"status":1,"mensagem":"Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -6)"})j",
     R"j({"inicio":"2026-12-13T18:04:00-03:00","dispositivo":"/dev/ttyS0","pasta":"/root","tipo":"Total","banco":"","enviados":40,"previstos":40,"nao_confirmados":2,"status":3,"mensagem":"O ECF não confirmou 2 de 40 comandos!!!"})j",
-    R"j({"inicio":"2026-12-13T18:05:00-03:00","dispositivo":"/dev/ttyS0","pasta":"/root","tipo":"Parcial","banco":"999 banco sem linha","enviados":0,"nao_confirmados":0,"status":4,"mensagem":"Banco não encontrado no LEIAUTE.TXT!!!"})j",
-    R"j({"inicio":"2026-12-13T18:06:00-03:00","dispositivo":"","pasta":"/root","tipo":"Total","banco":"","enviados":0,"nao_confirmados":0,"status":5,"mensagem":"carga \u202eadasucer"})j",
+    R"j({"inicio":"2026-12-13T18:05:00-03:00","dispositivo":"/dev/ttyS0","pasta":"/root","tipo":"Parcial","banco":"999 banco sem linha","enviados":0,"previstos":1,"nao_confirmados":0,"status":4,"mensagem":"Banco não encontrado no LEIAUTE.TXT!!!"})j",
+    R"j({"inicio":"2026-12-13T18:06:00-03:00","dispositivo":"","pasta":"/root","tipo":"Total","banco":"","enviados":0,"previstos":40,"nao_confirmados":0,"status":5,"mensagem":"carga \u202eadasucer"})j",
     R"j({"inicio":"2026-12-13T18:07:00-03:00","dispositivo":"/dev/serial/by-id/usb-adaptador-if00","pasta":"/home/tecnico/lojas/centro/leiautes","tipo":"Total","banco":"","enviados":16,"previstos":40,"nao_confirmados":0,"status":130,"mensagem":"Carga interrompida pelo operador\u001b[2J depois de 16 de 40 comandos"})j",
 };
 
@@ -91,9 +91,10 @@ TEST(Historico, TabelaDeCargasDeCadaStatus) {
 
   EXPECT_EQ(ruins, 0u);
   // The columns widen to their longest entries up to their limit (a longer path keeps its end,
-  // a longer text its start, with "…"); numbers align right; "N de M" when the line has the
-  // total; an unknown device, folder or checksum is "-"; the UTC line is in the machine's local
-  // time; control and bidirectional characters of a message are shown escaped.
+  // a longer text its start, with "…"); numbers align right; "N de M" when the line has a total
+  // that a load stopped short of, the number alone when it sent none or all; an unknown device,
+  // folder or checksum is "-"; the UTC line is in the machine's local time; control and
+  // bidirectional characters of a message are shown escaped.
   EXPECT_EQ(
       tabela,
       "Data e hora          Dispositivo               Pasta                         Carga      "
@@ -106,7 +107,7 @@ TEST(Historico, TabelaDeCargasDeCadaStatus) {
       "              0          0       1  -         Erro Ao Abrir a Porta: Com 1 a 9600 bit/s "
       "(ECFOpenSerial devolveu -6)\n"
       "2026-12-13 18:04:00  /dev/ttyS0                /root                         Total      "
-      "       40 de 40          2       3  -         O ECF não confirmou 2 de 40 comandos!!!\n"
+      "             40          2       3  -         O ECF não confirmou 2 de 40 comandos!!!\n"
       "2026-12-13 18:05:00  /dev/ttyS0                /root                         Parcial 999"
       " ban…         0          0       4  -         Banco não encontrado no LEIAUTE.TXT!!!\n"
       "2026-12-13 18:06:00  -                         /root                         Total      "
@@ -270,7 +271,7 @@ TEST(Historico, ColunasCortadasComReticencias) {
     j["tipo"] = "Parcial";
     j["banco"] = std::string(4096, 'b');
     j["enviados"] = 1234567890123;
-    j["previstos"] = 1234567890123;
+    j["previstos"] = 9876543210987;
     j["sha256"] = std::string(64, 'f');
     j["mensagem"] = std::string(4096, 'm') + "\u202e";
   });

@@ -469,7 +469,7 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
   // The folder (cut with "…" to its last characters when the machine's temporary folders are
   // long) and the first digits of the file's SHA-256 are those of the log's line.
   const std::regex linha(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (\S+) +(.{12})  +(\d+)  +(\d+)  +(\d+)  ([0-9a-f]{8}|- {7})  (.*))");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (\S+) +(.{12})  +(\d+(?: de \d+)?)  +(\d+)  +(\d+)  ([0-9a-f]{8}|- {7})  (.*))");
   const auto gravadas = Registro();
   ASSERT_EQ(gravadas.size(), 5u);
   const std::vector<std::vector<std::string>> esperado = {
