@@ -205,7 +205,8 @@ for pagina in leiaute-cheque simulador-ecf; do
 done
 
 # --- bash completion: the scripts where bash-completion loads them, each completing its program
-"$aqui/completar.sh" "$raiz/usr/share/bash-completion/completions"
+# (the bank codes asked of the unpacked program)
+"$aqui/completar.sh" "$raiz/usr/share/bash-completion/completions" "$raiz/usr/bin/leiaute-cheque"
 # --- the sample layout file, clean for the unpacked program's check
 "$aqui/exemplo.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT"
 # --- the roll-out: the playbook parses, as shipped
