@@ -275,7 +275,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
   }
   try {
     if (o.historico)
-      return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
+      return Entregue(ExecutaHistorico(registro::CaminhoHistorico(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
     if (o.sonda) return ExecutaSonda(o);

@@ -85,10 +85,14 @@ const char *const kRodape =
     "  QUORVEL_DEBUG=1\n"
     "       a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, erro\n"
     "       do sistema), cada quadro e cada resposta\n"
+    "  LEIAUTE_REGISTRO_MAQUINA\n"
+    "       outro caminho para o registro de cargas da máquina (vazio: nenhum)\n"
     "\n"
     "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
     "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
-    "(~/.local/state/leiaute-cheque/); --historico mostra as últimas.\n"
+    "(~/.local/state/leiaute-cheque/) e, quando o pacote o criou, ao registro da máquina,\n"
+    "/var/log/leiaute-cheque/cargas.jsonl (grupo dialout); --historico mostra as últimas\n"
+    "do registro da máquina quando ele existe, senão as do usuário.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
 
@@ -174,8 +178,9 @@ struct Definicao {
         app.add_flag("--codigos", o.codigos,
                      "Lista o código de banco de cada linha, um por linha, como a carga os lê"),
         historico = app.add_option("--historico", o.historico,
-                                   "Mostra as últimas N cargas do registro (20 sem N), das mais "
-                                   "antigas às mais novas; com --json, as linhas JSON do registro")
+                                   "Mostra as últimas N cargas do registro (20 sem N), na ordem "
+                                   "em que começaram; com --json, as linhas JSON do registro. "
+                                   "Não aceita -C")
                         ->expected(0, 1)
                         ->type_name("[N]")
                         ->check(NumeroEntre(1, 9999999, "um número de 1 a 9999999")),
@@ -230,6 +235,9 @@ struct Definicao {
     if (o.codigos && o.json) throw ErroUso{"--codigos não tem --json: use --verifica --json"};
     if (Dada(historico) && (o.porta || o.velocidade))
       throw ErroUso{"--historico só lê o registro: tire --porta e --velocidade"};
+    // The history is the machine's or the user's, never a folder's: -C would suggest otherwise.
+    if (Dada(historico) && Dada(pasta))
+      throw ErroUso{"--historico lê o registro de cargas, que não depende da pasta: tire -C"};
     for (const CLI::Option *opcao : daCarga)
       if ((o.verifica || o.codigos || o.sonda || Dada(historico)) && Dada(opcao))
         throw ErroUso{opcao->get_name() + " vale só para uma carga (--total ou --parcial)"};
@@ -253,6 +261,10 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   try {
     // "--parcial --total" would take "--total" for the bank and open the port: a bank that
     // begins with "-" is given joined to its option.
+    // "--historico=" would be taken as --historico without N.
+    for (int i = 1; i < argc; ++i)
+      if (std::string_view(argv[i]) == "--historico=")
+        throw ErroUso{"--historico= sem N: dê um número (--historico=5) ou só --historico"};
     for (int i = 1; i + 1 < argc; ++i)
       if (std::string_view(argv[i]) == "--parcial" && argv[i + 1][0] == '-')
         throw ErroUso{"falta o BANCO de --parcial antes de " + std::string(argv[i + 1]) +

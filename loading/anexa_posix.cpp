@@ -62,6 +62,15 @@ std::filesystem::path CaminhoRegistro() {
   return base / "leiaute-cheque" / "cargas.jsonl";
 }
 
+std::filesystem::path CaminhoRegistroMaquina() {
+  // Tests point it into their own folder; set but empty or relative, there is none.
+  if (const char *outro = std::getenv("LEIAUTE_REGISTRO_MAQUINA")) {
+    const std::filesystem::path caminho(outro);
+    return caminho.is_absolute() ? caminho : std::filesystem::path();
+  }
+  return "/var/log/leiaute-cheque/cargas.jsonl";
+}
+
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) {
   CriaPastas(caminho.parent_path());
   // O_NONBLOCK: a FIFO in the log's place must not hold the program (with the port still open

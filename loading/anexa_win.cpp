@@ -46,6 +46,11 @@ std::filesystem::path CaminhoRegistro() {
   return std::filesystem::path(local) / L"leiaute-cheque" / L"cargas.jsonl";
 }
 
+// Windows keeps no machine-wide log: each user's own under %LOCALAPPDATA% only.
+std::filesystem::path CaminhoRegistroMaquina() {
+  return {};
+}
+
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) {
   std::error_code erroPasta;
   std::filesystem::create_directories(caminho.parent_path(), erroPasta);

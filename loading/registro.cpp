@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -98,6 +100,35 @@ std::string Sha256Leiaute() {
   return sha256::Hex(bytes);
 }
 
+namespace {
+
+// The machine-wide log takes the line when the package made it; its absence is no fault, and a
+// failure to write it (a user outside the serial-port group) is said once and goes no further.
+void AnexaMaquina(const std::string &texto) {
+  static bool avisou = false;
+  std::error_code erro;
+  const auto caminho = CaminhoRegistroMaquina();
+  if (caminho.empty() || !std::filesystem::exists(caminho, erro)) return;
+  try {
+    AnexaLinha(caminho, texto);
+  } catch (const std::exception &falha) {
+    if (!avisou)
+      std::cerr << "Registro de cargas da máquina não gravado (a carga segue registrada no do "
+                   "usuário): "
+                << falha.what() << '\n';
+    avisou = true;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path CaminhoHistorico() {
+  const auto maquina = CaminhoRegistroMaquina();
+  std::error_code erro;
+  if (!maquina.empty() && std::filesystem::exists(maquina, erro)) return maquina;
+  return CaminhoRegistro();
+}
+
 void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
   static bool avisou = false;  // one report per process: the next loads would say the same
   try {
@@ -121,8 +152,55 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
   linha["pasta"] = std::string(pasta.begin(), pasta.end());
   linha["sha256"] = resumo.sha256;
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
-  AnexaLinha(CaminhoRegistro(),
-             linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
+  const std::string texto =
+      linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  AnexaMaquina(texto);
+  AnexaLinha(CaminhoRegistro(), texto);
+}
+
+bool ProfundidadeAte(std::string_view texto, int limite) {
+  int nivel = 0;
+  bool emTexto = false;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (emTexto) {
+      if (c == '\\')
+        ++i;  // the escaped character, a quote included
+      else if (c == '"')
+        emTexto = false;
+    } else if (c == '"') {
+      emTexto = true;
+    } else if (c == '{' || c == '[') {
+      if (++nivel > limite) return false;
+    } else if (c == '}' || c == ']') {
+      --nivel;
+    }
+  }
+  return true;
+}
+
+bool EhCarga(const nlohmann::json &j) {
+  if (!j.is_object()) return false;
+  const auto texto = [&](const char *chave, bool exigido) {
+    const auto it = j.find(chave);
+    return it == j.end() ? !exigido : it->is_string();
+  };
+  const auto inteiro = [&](const char *chave, bool exigido) {
+    const auto it = j.find(chave);
+    return it == j.end() ? !exigido : it->is_number_integer();
+  };
+  const auto tipo = j.find("tipo");
+  if (tipo == j.end() || !tipo->is_string() || (*tipo != "Total" && *tipo != "Parcial"))
+    return false;
+  for (const char *chave : {"inicio", "mensagem"})
+    if (!texto(chave, true)) return false;
+  for (const char *chave : {"status", "enviados", "nao_confirmados"})
+    if (!inteiro(chave, true)) return false;
+  for (const char *chave : {"banco", "fim", "dispositivo", "pasta", "sha256", "origem"})
+    if (!texto(chave, false)) return false;
+  for (const char *chave : {"porta", "velocidade", "previstos"})
+    if (!inteiro(chave, false)) return false;
+  return true;
 }
 
 Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n) {
@@ -134,9 +212,14 @@ Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n) {
   bool longa = false;  // the line being read passed kMaiorLinha: the rest of it is dropped
   const auto termina = [&] {
     const auto inicio = linha.find_first_not_of(" \t\r");
-    // A JSON text that opens with '{' and parses whole is an object.
-    if (!longa && inicio != std::string::npos && linha[inicio] == '{' &&
-        nlohmann::json::accept(linha)) {
+    // The depth is counted before parsing: nlohmann's parser would build the whole nest.
+    bool boa = !longa && inicio != std::string::npos && linha[inicio] == '{' &&
+               ProfundidadeAte(linha, kMaiorProfundidade);
+    if (boa) {
+      const auto j = nlohmann::json::parse(linha, nullptr, false);
+      boa = !j.is_discarded() && EhCarga(j);
+    }
+    if (boa) {
       u.linhas.push_back(std::move(linha));
       if (u.linhas.size() > n) u.linhas.pop_front();
     } else {
@@ -176,21 +259,70 @@ Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n) {
   return u;
 }
 
-std::string DataHora(const std::string &inicio) {
-  int a = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
-  char resto[8] = {};
-  if (std::sscanf(inicio.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &a, &m, &d, &h, &mi, &s, resto) < 6)
-    return inicio;
-  const std::string zona = resto;
-  if (zona == "Z") {
-    using namespace std::chrono;
-    const sys_seconds utc =
-        sys_days{year{a} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}} +
-        hours{h} + minutes{mi} + seconds{s};
-    const std::string local = HoraLocal(system_clock::to_time_t(utc));
-    return local.size() >= 19 ? local.substr(0, 10) + " " + local.substr(11, 8) : inicio;
+namespace {
+
+// The fields of a time in the log's form: "2026-12-13T18:02:11-03:00" or "...:11Z", exactly.
+struct Tempo {
+  int ano, mes, dia, hora, minuto, segundo;
+  int desvioMinutos;  // east of UTC
+  bool utc;           // written with "Z"
+};
+
+std::optional<Tempo> LeTempo(const std::string &t) {
+  const auto digitos = [&](size_t de, size_t n, int &valor) {
+    valor = 0;
+    for (size_t i = de; i < de + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      valor = valor * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  if (t.size() != 20 && t.size() != 25) return std::nullopt;
+  Tempo r{};
+  if (!digitos(0, 4, r.ano) || t[4] != '-' || !digitos(5, 2, r.mes) || t[7] != '-' ||
+      !digitos(8, 2, r.dia) || t[10] != 'T' || !digitos(11, 2, r.hora) || t[13] != ':' ||
+      !digitos(14, 2, r.minuto) || t[16] != ':' || !digitos(17, 2, r.segundo))
+    return std::nullopt;
+  r.utc = t.size() == 20;
+  if (r.utc && t[19] != 'Z') return std::nullopt;
+  if (!r.utc) {
+    int h = 0, m = 0;
+    if ((t[19] != '+' && t[19] != '-') || !digitos(20, 2, h) || t[22] != ':' ||
+        !digitos(23, 2, m) || h > 23 || m > 59)
+      return std::nullopt;
+    r.desvioMinutos = (t[19] == '-' ? -1 : 1) * (h * 60 + m);
   }
-  if (inicio.size() < 19) return inicio;
+  using namespace std::chrono;
+  const year_month_day data{year{r.ano}, month{static_cast<unsigned>(r.mes)},
+                            day{static_cast<unsigned>(r.dia)}};
+  if (!data.ok() || r.hora > 23 || r.minuto > 59 || r.segundo > 59) return std::nullopt;
+  return r;
+}
+
+int64_t SegundosUtc(const Tempo &t) {
+  using namespace std::chrono;
+  const sys_seconds local = sys_days{year{t.ano} / month{static_cast<unsigned>(t.mes)} /
+                                     day{static_cast<unsigned>(t.dia)}} +
+                            hours{t.hora} + minutes{t.minuto} + seconds{t.segundo};
+  return local.time_since_epoch().count() - int64_t{t.desvioMinutos} * 60;
+}
+
+}  // namespace
+
+std::optional<int64_t> Instante(const std::string &inicio) {
+  const auto t = LeTempo(inicio);
+  if (!t) return std::nullopt;
+  return SegundosUtc(*t);
+}
+
+std::string DataHora(const std::string &inicio) {
+  const auto t = LeTempo(inicio);
+  // Shown as stored, and marked: a person must not take it for a time that was read.
+  if (!t) return inicio + "?";
+  if (t->utc) {
+    const std::string local = HoraLocal(static_cast<std::time_t>(SegundosUtc(*t)));
+    return local.size() >= 19 ? local.substr(0, 10) + " " + local.substr(11, 8) : inicio + "?";
+  }
   return inicio.substr(0, 10) + " " + inicio.substr(11, 8);
 }
 

@@ -1,5 +1,6 @@
 // The environment that the command-line tests run the program in: a technician's shell with no
-// display at all, its home and load log inside the test's folder, the fake printer-link library
+// display at all, its home and load log inside the test's folder (and no machine-wide log, even
+// where the package made one), the fake printer-link library
 // found on LD_LIBRARY_PATH and recording its calls into the folder's chamadas.txt.
 #pragma once
 
@@ -14,6 +15,7 @@ inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporari
       {"PATH", "/usr/bin:/bin"},
       {"HOME", pasta / "casa"},
       {"XDG_STATE_HOME", pasta / "estado"},
+      {"LEIAUTE_REGISTRO_MAQUINA", ""},
       {"LD_LIBRARY_PATH", FAKE_PASTA},
       {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
   };

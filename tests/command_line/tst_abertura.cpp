@@ -79,9 +79,38 @@ class Abertura : public ::testing::Test {
       return Executa(LEIAUTE_CHEQUE, args, Ambiente(dispositivo), pasta_ / "trabalho");
     std::vector<std::string> argv = {"--reuid=" + std::to_string(kNinguem),
                                      "--regid=" + std::to_string(kNinguem), "--clear-groups",
-                                     LEIAUTE_CHEQUE};
+                                     CopiaParaNinguem()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Executa("/usr/bin/setpriv", argv, Ambiente(dispositivo), pasta_ / "trabalho");
+  }
+
+  // The program and the stand-in in their installed layout (bin/ and its private library
+  // folder) inside the test's own folder: nobody may not reach the build tree, which can sit
+  // under a folder closed to other users (a home of mode 0700, a mktemp -d folder). Gives the
+  // program's path.
+  std::string CopiaParaNinguem() const {
+    namespace fs = std::filesystem;
+    const fs::path bin = pasta_ / "programa/bin";
+    const fs::path lib = (bin / BIN_PARA_LIB).lexically_normal();
+    if (!fs::exists(bin / "leiaute-cheque")) {
+      fs::create_directories(bin);
+      fs::create_directories(lib);
+      fs::copy_file(LEIAUTE_CHEQUE, bin / "leiaute-cheque");
+      fs::copy_file(QUORVEL_SO, lib / fs::path(QUORVEL_SO).filename());
+      for (const fs::path &pasta : {bin, lib})
+        for (fs::path p = pasta; p != pasta_.Caminho(); p = p.parent_path())
+          fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    }
+    return bin / "leiaute-cheque";
+  }
+
+  // The stand-in that the program run as `comoNinguem` loads.
+  std::string Biblioteca(bool comoNinguem) const {
+    if (!comoNinguem) return QUORVEL_SO;
+    const std::filesystem::path lib =
+        (std::filesystem::path(pasta_ / "programa/bin") / BIN_PARA_LIB).lexically_normal();
+    return lib / std::filesystem::path(QUORVEL_SO).filename();
   }
 
   nlohmann::json UltimaLinhaDoRegistro() const {
@@ -203,10 +232,11 @@ TEST_F(Abertura, CadaFalhaDizDispositivoMotivoEOQueFazer) {
     EXPECT_EQ(linha["status"], 1);
     EXPECT_EQ(linha["mensagem"], mensagem);
     EXPECT_EQ(linha["dispositivo"], dev);
-    // The file was read and checked before the open: the log names what was to be sent.
-    EXPECT_EQ(linha["sha256"].get<std::string>().size(), 64u);
+    // The file is read once, before the port is opened: its fingerprint is known.
+    EXPECT_EQ(linha["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
     EXPECT_EQ(linha["enviados"], 0);
-    EXPECT_TRUE(std::filesystem::equivalent(linha["biblioteca"].get<std::string>(), QUORVEL_SO))
+    EXPECT_TRUE(std::filesystem::equivalent(linha["biblioteca"].get<std::string>(),
+                                            Biblioteca(comoNinguem)))
         << linha["biblioteca"];
     EXPECT_TRUE(sim.Linhas().empty());
   }

@@ -476,11 +476,16 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
   EXPECT_EQ(tabela.erros, "");
   const auto linhas = Linhas(tabela.saida);
   ASSERT_EQ(linhas.size(), 6u) << tabela.saida;
-  EXPECT_EQ(
-      linhas[0],
-      "Data e hora          Dispositivo     Carga         Enviados  Não conf.  Status  Mensagem");
+  EXPECT_TRUE(std::regex_match(linhas[0], std::regex("Data e hora          Dispositivo     Pasta +"
+                                                     "Carga         Enviados  Não conf.  Status  "
+                                                     "SHA-256   Mensagem")))
+      << linhas[0];
+  // The folder (cut with "…" to its last characters when the machine's temporary folders are
+  // long) and the first digits of the file's SHA-256 are those of the log's line.
   const std::regex linha(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (.{12})  +(\d+)  +(\d+)  +(\d+)  (.*))");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (\S+) +(.{12})  +(\d+(?: de \d+)?)  +(\d+)  +(\d+)  ([0-9a-f]{8}|- {7})  (.*))");
+  const auto gravadas = Registro();
+  ASSERT_EQ(gravadas.size(), 5u);
   const std::vector<std::vector<std::string>> esperado = {
       {"Total       ", "5", "0", "0", "Alteração Concluída !!!"},
       {"Parcial 999 ", "0", "0", "4", "Banco não encontrado no LEIAUTE.TXT!!!"},
@@ -492,10 +497,18 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
            "recebe (2 achados); nada foi enviado. Corrija o arquivo, ou use --forca para enviar "
            "assim mesmo"},
   };
+  const std::string trabalho = pasta_ / "trabalho";
   for (size_t i = 0; i < esperado.size(); ++i) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(linhas[i + 1], m, linha)) << linhas[i + 1];
-    for (size_t k = 0; k < esperado[i].size(); ++k) EXPECT_EQ(m[k + 1], esperado[i][k]) << i;
+    const std::string pasta = m[1];
+    EXPECT_TRUE(pasta == trabalho ||
+                (pasta.starts_with("…") && trabalho.ends_with(pasta.substr(3))))
+        << pasta;
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(m[k + 2], esperado[i][k]) << i;
+    EXPECT_EQ(m[7], esperado[i][4]) << i;
+    const std::string sha256 = nlohmann::json::parse(gravadas[i])["sha256"];
+    EXPECT_EQ(m[6], sha256.empty() ? "-       " : sha256.substr(0, 8)) << i;
   }
 
   const auto registro = Registro();
@@ -531,6 +544,9 @@ TEST_F(LinhaComando, HistoricoPadraoSaoAsUltimasVinte) {
   EXPECT_NE(s.erros.find("1 linha ilegível do registro de cargas ignorada"), std::string::npos)
       << s.erros;
 }
+
+// The longest line of the load log that --historico reads; longer ones are skipped unread.
+constexpr size_t kMaiorLinhaDoRegistro = size_t{8} << 20;
 
 // A large log is read to its end holding only the last lines: its size does not show in the
 // program's peak memory.
@@ -568,6 +584,28 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Linhas(s.saida).size(), 6u);
   EXPECT_LT(acima, 4 * 1024) << "the history's peak rose by " << acima << " KiB";
+
+  // Lines of a load's fields nested millions deep, each just under the longest line kept: the
+  // nesting is refused before it is parsed (a parse would take some 40 bytes per level), so
+  // only the line being read is held.
+  {
+    const size_t niveis = (kMaiorLinhaDoRegistro - umaLinha.size()) / 2 - 16;
+    std::string funda = umaLinha;
+    funda.pop_back();  // the line end
+    funda.pop_back();  // the closing brace
+    funda += ",\"x\":" + std::string(niveis, '[') + std::string(niveis, ']') + "}\n";
+    std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
+    f << umaLinha;
+    for (int i = 0; i < 3; ++i) f << funda;
+  }
+  const Saida funda = Roda({"--historico", "5"}, semQuarentena);
+  const long acimaFunda = picoDosFilhos() - base;
+  EXPECT_EQ(funda.status, 0) << funda.erros;
+  EXPECT_EQ(Linhas(funda.saida).size(), 2u);
+  EXPECT_NE(funda.erros.find("3 linhas ilegíveis"), std::string::npos) << funda.erros;
+  // The line being read (8 MiB) and its buffer's growth, no more.
+  EXPECT_LT(acimaFunda, 3 * static_cast<long>(kMaiorLinhaDoRegistro / 1024))
+      << "the history's peak rose by " << acimaFunda << " KiB";
 }
 
 // ---- --verifica ----

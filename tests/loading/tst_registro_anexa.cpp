@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -46,16 +48,25 @@ class RegistroAnexa : public ::testing::Test {
     if (antes != nullptr) estadoAnterior_ = antes;
     setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "estado").c_str(), 1);
     log_ = registro::CaminhoRegistro();
+    // The machine's log, when a test wants one, is in the test's folder: never /var/log's.
+    const char *maquina = std::getenv("LEIAUTE_REGISTRO_MAQUINA");
+    if (maquina != nullptr) maquinaAnterior_ = maquina;
+    setenv("LEIAUTE_REGISTRO_MAQUINA", "", 1);
   }
   void TearDown() override {
     if (estadoAnterior_)
       setenv("XDG_STATE_HOME", estadoAnterior_->c_str(), 1);
     else
       unsetenv("XDG_STATE_HOME");
+    if (maquinaAnterior_)
+      setenv("LEIAUTE_REGISTRO_MAQUINA", maquinaAnterior_->c_str(), 1);
+    else
+      unsetenv("LEIAUTE_REGISTRO_MAQUINA");
   }
 
   teste::PastaLeiaute pasta_;
   std::optional<std::string> estadoAnterior_;
+  std::optional<std::string> maquinaAnterior_;
   std::filesystem::path log_;
 };
 
@@ -168,3 +179,70 @@ TEST_F(RegistroAnexa, HoraLocalComODesvioDoFuso) {
 }
 
 }  // namespace
+
+// The machine-wide log takes the same line as the user's when it exists; it is never created
+// here (only the package makes it, with the rights that let the serial-port group append), and
+// a failure to write it is said once and fails nothing.
+TEST_F(RegistroAnexa, RegistroDaMaquinaAoLadoDoUsuario) {
+  namespace fs = std::filesystem;
+  const fs::path maquina = fs::current_path() / "maquina" / "cargas.jsonl";
+  struct Caso {
+    const char *nome;
+    std::function<void()> prepara;
+    int linhasNaMaquina;  // -1: no file there afterwards
+    bool aviso;
+    bool historicoNaMaquina;  // --historico reads the machine's log (and says if it cannot)
+  };
+  const Caso casos[] = {
+      {"ausente", [] {}, -1, false, false},
+      {"pasta_sem_registro", [&] { fs::create_directories(maquina.parent_path()); }, -1, false,
+       false},
+      {"existente",
+       [&] {
+         fs::create_directories(maquina.parent_path());
+         std::ofstream(maquina).flush();
+       },
+       2, false, true},
+      // A folder in the file's place: the append fails as it would for a user outside the group.
+      {"nao_gravavel", [&] { fs::create_directories(maquina); }, -1, true, true},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(maquina.parent_path());
+    fs::remove(log_);
+    c.prepara();
+    setenv("LEIAUTE_REGISTRO_MAQUINA", maquina.c_str(), 1);
+    ASSERT_EQ(registro::CaminhoRegistroMaquina(), maquina);
+    testing::internal::CaptureStderr();
+    registro::Anexa(UmResumo(u"001"), "linha de comando");
+    registro::Anexa(UmResumo(u"002"), "linha de comando");
+    const std::string erros = testing::internal::GetCapturedStderr();
+
+    const std::string doUsuario = Le(log_);
+    EXPECT_EQ(std::count(doUsuario.begin(), doUsuario.end(), '\n'), 2) << doUsuario;
+    if (c.linhasNaMaquina < 0) {
+      EXPECT_FALSE(fs::is_regular_file(maquina));
+    } else {
+      EXPECT_EQ(Le(maquina), doUsuario) << "the same lines in both logs";
+    }
+    // --historico reads the machine's log when there is one, else the user's.
+    EXPECT_EQ(registro::CaminhoHistorico(), c.historicoNaMaquina ? maquina : log_);
+    if (c.aviso) {
+      EXPECT_NE(erros.find("Registro de cargas da máquina não gravado"), std::string::npos)
+          << erros;
+      EXPECT_EQ(erros.find("Registro de cargas da máquina", erros.find('\n')), std::string::npos)
+          << "warned more than once: " << erros;
+    } else {
+      EXPECT_EQ(erros, "");
+    }
+  }
+  fs::remove_all(maquina.parent_path());
+
+  // Unset, the package's place; set empty or relative, none at all.
+  setenv("LEIAUTE_REGISTRO_MAQUINA", "relativo/cargas.jsonl", 1);
+  EXPECT_EQ(registro::CaminhoRegistroMaquina(), fs::path());
+  setenv("LEIAUTE_REGISTRO_MAQUINA", "", 1);
+  EXPECT_EQ(registro::CaminhoRegistroMaquina(), fs::path());
+  unsetenv("LEIAUTE_REGISTRO_MAQUINA");
+  EXPECT_EQ(registro::CaminhoRegistroMaquina(), "/var/log/leiaute-cheque/cargas.jsonl");
+}

@@ -75,12 +75,24 @@ done
 # The completion scripts need bash-completion, which is only recommended.
 [ "$(campo Recommends)" = "bash-completion" ] || falha "Recommends: '$(campo Recommends)'"
 
-# --- no maintainer scripts: the private library folder needs no ldconfig, and nothing else
-# has anything to do at install or removal
+# --- maintainer scripts only for the machine's load log (made on configure, removed on purge):
+# the private library folder needs no ldconfig. Run into a folder of this test's own
+# (DPKG_ROOT), they make and remove it with the rights the log needs.
 controle=$tmp/controle
 dpkg-deb -e "$deb" "$controle"
-[ "$(cd "$controle" && ls | sort | tr '\n' ' ')" = "control md5sums " ] ||
-  falha "control area holds more than control and md5sums: $(ls "$controle")"
+[ "$(cd "$controle" && ls | sort | tr '\n' ' ')" = "control md5sums postinst postrm " ] ||
+  falha "control area holds other than control, md5sums, postinst and postrm: $(ls "$controle")"
+! grep -q ldconfig "$controle/postinst" "$controle/postrm" || falha "a maintainer script runs ldconfig"
+if [ "$(id -u)" -eq 0 ]; then
+  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postinst" configure
+  [ "$(stat -c '%U:%G %a' "$tmp/dpkg_raiz/var/log/leiaute-cheque" \
+    "$tmp/dpkg_raiz/var/log/leiaute-cheque/cargas.jsonl" | tr '\n' ' ')" = \
+    "root:dialout 2775 root:dialout 664 " ] || falha "postinst made the log with other rights"
+  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postrm" remove
+  [ -e "$tmp/dpkg_raiz/var/log/leiaute-cheque/cargas.jsonl" ] || falha "postrm remove took the log"
+  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postrm" purge
+  [ ! -e "$tmp/dpkg_raiz/var/log/leiaute-cheque" ] || falha "postrm purge left the log"
+fi
 
 # --- the files, exactly
 raiz=$tmp/raiz
@@ -199,7 +211,8 @@ for pagina in leiaute-cheque simulador-ecf; do
 done
 
 # --- bash completion: the scripts where bash-completion loads them, each completing its program
-"$aqui/completar.sh" "$raiz/usr/share/bash-completion/completions"
+# (the bank codes asked of the unpacked program)
+"$aqui/completar.sh" "$raiz/usr/share/bash-completion/completions" "$raiz/usr/bin/leiaute-cheque"
 # --- the sample layout file, clean for the unpacked program's check
 "$aqui/exemplo.sh" "$raiz/usr/bin/leiaute-cheque" "$raiz/usr/share/doc/leiaute-cheque/examples/LEIAUTE.TXT"
 # --- the roll-out: the playbook parses, as shipped

@@ -1,5 +1,6 @@
-// --historico [N]: the last N loads of the load log, oldest first, as a table for people or, with
-// --json, as the log's own JSON lines.
+// --historico [N]: the last N loads of the load log (the machine-wide one when the package made
+// it, else the user's), in the order they started, as a table for people or, with --json, as
+// the log's own JSON lines: the same lines either way.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,15 @@
 #include <ostream>
 #include <string>
 
-// The table of `linhas` (log lines as stored, each a JSON object): a heading and one row per
-// line, each ending in a line break. A line whose fields have the wrong types is left out and
-// counted in `ruins`. Texts from the log are shown with their control characters escaped.
+// Puts log lines in the order of their start (inicio), which is not the order in which they
+// were written when loads overlap; a line without a readable start stays after its neighbour.
+void OrdenaPorInicio(std::deque<std::string> &linhas);
+
+// The table of `linhas` (log lines as stored): a heading and one row per load's line
+// (registro::EhCarga), each ending in a line break; other lines are left out and counted in
+// `ruins`. Columns: start, device, folder, load, sent ("N de M" when the line has the total),
+// unconfirmed, status, the file's SHA-256 (its first 8 digits), message. Texts from the log are
+// shown with control and format characters escaped, and each column cut to its width with "…".
 std::string TabelaHistorico(const std::deque<std::string> &linhas, size_t &ruins);
 
 // Prints the last `n` lines of the log at `caminho` to `saida` (the table, or with `json` the

@@ -5,6 +5,8 @@
 #include <string_view>
 
 // `utf8` with every control character shown as an escape instead of being sent raw: C0 and
-// DEL as \xHH, C1 (U+0080..U+009F) as \u00HH. A bank code holding ESC c would otherwise reset
-// the technician's terminal. Everything else, accents included, passes unchanged.
+// DEL as \xHH, C1 (U+0080..U+009F) as \u00HH, and the invisible format characters (the
+// bidirectional overrides such as U+202E, zero-width ones, U+FEFF) as \uHHHH or \UHHHHHHHH.
+// A bank code holding ESC c would otherwise reset the technician's terminal, and a U+202E would
+// show the rest of a line backwards. Everything else, accents included, passes unchanged.
 std::string Visivel(std::string_view utf8);

@@ -1,7 +1,9 @@
 // The load log: one JSON line per load attempt (a run, a failed open, a load refused before
 // sending), appended to $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default
 // ~/.local/state/leiaute-cheque/; %LOCALAPPDATA%\leiaute-cheque\ on Windows) by both front
-// ends. The same summary, less the context of the attempt, is the command line's --json output.
+// ends, and also to the machine's own log when the package made one
+// (/var/log/leiaute-cheque/cargas.jsonl: every user of the serial ports appends to it). The
+// same summary, less the context of the attempt, is the command line's --json output.
 #pragma once
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loading/carga.h"
@@ -71,28 +74,55 @@ nlohmann::json ParaJson(const Resumo &resumo);
 // an absolute folder.
 std::filesystem::path CaminhoRegistro();
 
+// The machine-wide log: $LEIAUTE_REGISTRO_MAQUINA when it is set (an absolute path; empty or
+// relative: none), else /var/log/leiaute-cheque/cargas.jsonl. "" when there is none: Windows
+// keeps none (each user's log only).
+std::filesystem::path CaminhoRegistroMaquina();
+
+// The log that --historico reads: the machine-wide one when it exists (every user's loads),
+// else the user's own. Throws as CaminhoRegistro when it needs the user's and cannot tell it.
+std::filesystem::path CaminhoHistorico();
+
 // Appends the summary plus the attempt's context as one line: inicio and fim, origem, versao
 // (the program's), maquina (the host name), pasta (the absolute current folder) and sha256. With a
 // single write to a file opened for appending, so that lines of two programs never interleave.
 // Creates the folders (0700) when missing. Throws std::runtime_error naming the file and the cause.
+// The same line also goes to the machine-wide log when that file exists (it is never created
+// here: the package makes it with the rights that let every serial-port user append); a failure
+// there is said once per process on standard error and never fails the load.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
 // Anexa, but a log that cannot be written is reported once per process on standard error and
 // changes nothing else.
 void AnexaOuAvisa(const Resumo &resumo, const std::string &origem);
 
-// The last lines of the log, oldest first, as stored (without their line ends).
+// JSON nested deeper than this is no load's line (a load's nests three deep): refused before it
+// is parsed, so a line of a million '[' costs no memory.
+inline constexpr int kMaiorProfundidade = 32;
+
+// Whether `linha` is a load's: an object with the fields that every load writes, of their
+// types (tipo "Total" or "Parcial", inicio and mensagem texts, status, enviados and
+// nao_confirmados integers), and the optional ones of their types when present (banco, fim,
+// dispositivo, pasta, sha256, origem: texts; porta, velocidade, previstos: integers). The one
+// test of what --historico shows, in the table and in --json alike.
+bool EhCarga(const nlohmann::json &linha);
+
+// Whether the JSON text `texto` nests at most `limite` deep (strings skipped as they are).
+bool ProfundidadeAte(std::string_view texto, int limite);
+
+// The last lines of the log, as stored (without their line ends).
 struct Ultimas {
   bool existe = false;             // false when there is no log yet
-  std::deque<std::string> linhas;  // at most the number asked for, each a JSON object
-  size_t ruins = 0;  // lines of the whole file skipped: not a JSON object, or too long
+  std::deque<std::string> linhas;  // at most the number asked for, each a load's (EhCarga)
+  size_t ruins = 0;  // lines of the whole file skipped: not a load's, too long or too deep
 };
 
 // The log's lines longer than this are skipped: no load makes one (32,767 commands at most).
 inline constexpr size_t kMaiorLinha = size_t{8} << 20;
 
-// Reads the log at `caminho` to its end, keeping only the last `n` (at least 1) good lines:
-// memory stays within n lines of at most kMaiorLinha bytes, whatever the file's size. Throws
+// Reads the log at `caminho` to its end, keeping only the last `n` (at least 1) loads' lines
+// (in the order of the file: the order in which the loads ended): memory stays within n lines
+// of at most kMaiorLinha bytes, whatever the file's size or the lines' nesting. Throws
 // std::runtime_error naming the file when it is there but cannot be read (or is not a regular
 // file: nothing here waits on a FIFO).
 Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
@@ -100,8 +130,12 @@ Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
 // The date and time of a log line's inicio as a person reads it, in local time:
 // "2026-12-13T18:02:11-03:00" gives "2026-12-13 18:02:11" (the time where it was written);
 // an older line's UTC "2026-12-13T21:02:11Z" is turned into this machine's local time. Any
-// other text comes back as it is.
+// other text (a time that cannot be, a wrong form) comes back as it is, followed by "?".
 std::string DataHora(const std::string &inicio);
+
+// A log line's inicio as seconds since 1970 (UTC), for ordering; nullopt when it is not a time
+// in the form that the log writes.
+std::optional<int64_t> Instante(const std::string &inicio);
 
 // Runs the load that `resumo.pedido` asks for, on `arquivo` when given (the bytes the caller
 // read and checked) or on LEIAUTE.TXT read now, and appends its line to the log whatever the
