@@ -84,10 +84,17 @@ const char *const kRodape =
     "       do sistema), cada quadro e cada resposta\n"
     "\n"
     "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
+#ifdef _WIN32
+    "linha JSON a %LOCALAPPDATA%\\leiaute-cheque\\cargas.jsonl; --historico mostra as\n"
+    "últimas.\n"
+    "\n"
+    "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C C:\\Leiautes";
+#else
     "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
     "(~/.local/state/leiaute-cheque/); --historico mostra as últimas.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
+#endif
 
 // The edit distance of two names, a swap of two neighbours counting as one edit.
 size_t Distancia(std::string_view a, std::string_view b) {
