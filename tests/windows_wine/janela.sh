@@ -5,7 +5,7 @@
 # its own and works it from outside. The cases share the display and one warm wineserver (a
 # Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png).
 #   janela.sh DPI PILOTO PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
-#   CASO: disposicao, tratadores, sem_leiaute or ponta
+#   CASO: disposicao, tratadores, sem_leiaute, setas or ponta
 #   FAKE / ESTAND: the recording fake Quorvel.dll / the stand-in, put beside the program
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -85,6 +85,7 @@ for caso in "${casos[@]}"; do
       rm "$p/trabalho/LEIAUTE.TXT"
       args=(sem_leiaute)
       ;;
+    setas) args=(setas) ;;
     ponta)
       cp "$estand" "$p/programa/Quorvel.dll"
       for i in $(seq -f '%02g' 1 8); do linha "$i"; printf '\r\n'; done >"$p/trabalho/LEIAUTE.TXT"

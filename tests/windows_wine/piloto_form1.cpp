@@ -5,6 +5,7 @@
 //   piloto_form1 disposicao PROGRAMA DPI CAPTURA.bmp   the 26 controls, states, focus, Tab, close
 //   piloto_form1 tratadores PROGRAMA REGISTRO           the handlers end to end with the fake
 //   piloto_form1 sem_leiaute PROGRAMA                   no LEIAUTE.TXT: reported, status 1
+//   piloto_form1 setas PROGRAMA                         arrow keys in the three option groups
 //   piloto_form1 ponta PROGRAMA CAPTURA.bmp             stand-in + simulator, a slow load seen
 //
 // The program runs in the current folder (which holds LEIAUTE.TXT, or not).
@@ -692,6 +693,75 @@ void Tratadores(const std::wstring &registro) {
            "Form_Unload closes the link");
 }
 
+// Arrow keys on an option go through its frame's options in the order seen on the screen,
+// wrapping, and select as they go (the selection's Click runs: Carga Total disables the bank box).
+void Setas() {
+  if (!Abertura()) return;
+  SetForegroundWindow(form1);
+  Espera([] { return GetForegroundWindow() == form1; }, 10000);
+  struct Passo {
+    WORD tecla;
+    const char *depois;
+  };
+  auto percorre = [](const char *inicio, const std::vector<const char *> &grupo,
+                     const std::vector<Passo> &passos, const std::string &oque) {
+    Clica(inicio);
+    Espera([&] { return Foco() == hwnd[inicio] && Marcada(inicio); }, 10000);
+    std::string visto = std::string(inicio) + " ";
+    bool certo = Foco() == hwnd[inicio];
+    for (const auto &p : passos) {
+      Tecla(p.tecla);
+      Espera([&] { return Foco() == hwnd[p.depois] && Marcada(p.depois); }, 10000);
+      visto += NomeDe(Foco()) + " ";
+      certo = certo && Foco() == hwnd[p.depois];
+      int marcadas = 0;
+      for (const char *o : grupo) marcadas += Marcada(o) ? 1 : 0;
+      certo = certo && Marcada(p.depois) && marcadas == 1;
+    }
+    Verifica(certo, oque + ": " + visto);
+  };
+  const std::vector<const char *> portas = {"Opt_Com1", "Opt_Com2", "Opt_Com3", "Opt_Com4",
+                                            "Opt_Com5"};
+  percorre("Opt_Com1", portas,
+           {{VK_RIGHT, "Opt_Com2"},
+            {VK_RIGHT, "Opt_Com3"},
+            {VK_DOWN, "Opt_Com4"},
+            {VK_RIGHT, "Opt_Com5"},
+            {VK_RIGHT, "Opt_Com1"},
+            {VK_LEFT, "Opt_Com5"},
+            {VK_UP, "Opt_Com4"}},
+           "ports: Right/Down to the next on the right, Left/Up back, wrapping");
+  const std::vector<const char *> velocidades = {"Opt_Velo_1", "Opt_Velo_2", "Opt_Velo_3",
+                                                 "Opt_Velo_4", "Opt_Velo_5"};
+  percorre("Opt_Velo_1", velocidades,
+           {{VK_LEFT, "Opt_Velo_5"},
+            {VK_UP, "Opt_Velo_4"},
+            {VK_RIGHT, "Opt_Velo_5"},
+            {VK_DOWN, "Opt_Velo_1"},
+            {VK_RIGHT, "Opt_Velo_2"}},
+           "speeds: Left from 9600 wraps to 115200, Right goes up");
+  Verifica(Marcada("Opt_Com4") && Marcada("Opt_Velo_2"),
+           "each group keeps its own selection (Com 4, 19200)");
+
+  Clica("Cmd_Abre");
+  Verifica(Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; }),
+           "the port opens with the choices made by arrows");
+  const std::vector<const char *> cargas = {"Opt_Parcial", "Opt_Total"};
+  percorre("Opt_Parcial", cargas,
+           {{VK_DOWN, "Opt_Total"}, {VK_RIGHT, "Opt_Parcial"}, {VK_UP, "Opt_Total"}},
+           "load types: Carga Parcial then Carga Total, wrapping");
+  Verifica(Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]); }),
+           "Carga Total selected by an arrow runs its Click (the bank box disabled)");
+  Tecla(VK_LEFT);
+  Verifica(Espera([] { return IsWindowEnabled(hwnd["Combo_Banco"]) != FALSE; }) &&
+               Marcada("Opt_Parcial"),
+           "Carga Parcial selected by an arrow enables the bank box");
+
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
 void SemLeiaute() {
   HWND caixa = nullptr;
   Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
@@ -776,7 +846,8 @@ int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
     static_cast<void>(std::fprintf(
-        stderr, "usage: piloto_form1 disposicao|tratadores|sem_leiaute|ponta PROGRAMA ...\n"));
+        stderr,
+        "usage: piloto_form1 disposicao|tratadores|sem_leiaute|setas|ponta PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
@@ -788,6 +859,8 @@ int wmain(int argc, wchar_t **argv) {
     Tratadores(argv[3]);
   else if (modo == L"sem_leiaute")
     SemLeiaute();
+  else if (modo == L"setas")
+    Setas();
   else if (modo == L"ponta")
     PontaAPonta(argc >= 4 ? argv[3] : L"");
   else
