@@ -19,7 +19,7 @@ file "$nome.exe" | tee /dev/stderr | grep -q 'PE32 executable (GUI) Intel 80386'
 # script's shortcut.
 nsis=_CPack_Packages/windows-x86/NSIS
 [ "$(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')" = \
-  "./LICENSE ./Quorvel.dll ./README.md ./leiaute-cheque.com ./leiaute-cheque.exe " ] ||
+  "./LICENSE ./Quorvel.dll ./README.md ./exemplo/LEIAUTE.TXT ./leiaute-cheque.com ./leiaute-cheque.exe " ] ||
   falha "the installer's files: $(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')"
 grep -q 'File /r "${INST_DIR}\\\*\.\*"' "$nsis/project.nsi" || falha "the installer does not take the staging folder whole"
 grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk" "$INSTDIR\\.\\leiaute-cheque.exe"' \
@@ -27,6 +27,14 @@ grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiaute
 grep -q "SetOutPath '\$DOCUMENTS'" "$nsis/project.nsi" || falha "the shortcut does not start in Documents"
 grep -q '^Unicode true' "$nsis/project.nsi" || falha "not a Unicode installer"
 grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falha "not into Program Files (x86)"
+# Brazilian Portuguese pages alone, the project's licence, and the maker's DLL kept (the same
+# script as the 64-bit installer's, which the Wine test runs).
+[ "$(grep -c 'MUI_LANGUAGE' "$nsis/project.nsi")" = 1 ] && grep -q 'MUI_LANGUAGE "PortugueseBR"' "$nsis/project.nsi" ||
+  falha "not Brazilian Portuguese alone"
+grep -q 'MUI_PAGE_LICENSE ".*/LICENSE"' "$nsis/project.nsi" || falha "no licence page with LICENSE"
+[ "$(grep -c 'insertmacro LeiauteGuardaDllDoFabricante' "$nsis/project.nsi")" = 3 ] ||
+  falha "the maker's DLL is not set aside before the old uninstaller, the install and the uninstall"
+strings -el bin/Quorvel.dll | grep -qx leiaute-cheque-substituta || falha "the stand-in has no version resource of its own"
 for programa in bin/leiaute-cheque.exe bin/leiaute-cheque.com; do
   cabecalho=$("$objdump" -p "$programa")
   grep -q '^Magic[[:space:]]*010b' <<<"$cabecalho" || falha "$programa is not 32-bit"
