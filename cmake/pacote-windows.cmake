@@ -6,7 +6,9 @@
 #   installer (windows-x86 likewise);
 # - build/windows-x64/leiaute-cheque-<version>-windows-x64.exe, an NSIS installer: Program Files,
 #   a Start-menu shortcut named with the window's title, an uninstaller and its Add/Remove
-#   Programs entry; /S installs or uninstalls silently.
+#   Programs entry; /S installs or uninstalls silently;
+# - build/windows-x64/leiaute-cheque-<version>-windows-x64.msi, the same for Windows Installer
+#   (msiexec /i ... /qn), made with wixl where it is installed (packaging/msi).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 # A sample to look at, under the program's folder: never where the shortcut starts the window,
@@ -14,6 +16,38 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/exemplos/LEIAUTE.TXT DESTINATION exemplo)
 
 set(CPACK_GENERATOR ZIP NSIS)
+
+# The MSI (packaging/msi), when Debian's wixl is here: CPack's External generator runs
+# packaging/msi/msi.cmake on the staged files. Its custom actions' DLL is built with the program.
+find_program(LEIAUTE_WIXL wixl)
+if(LEIAUTE_WIXL)
+  add_library(leiaute_msi_acoes SHARED ${PROJECT_SOURCE_DIR}/packaging/msi/acoes.cpp)
+  target_link_libraries(leiaute_msi_acoes PRIVATE msi version)
+  target_compile_definitions(leiaute_msi_acoes PRIVATE UNICODE _UNICODE)
+  set_target_properties(leiaute_msi_acoes PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME leiaute-msi-acoes
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/msi)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(leiaute_msi_acoes PRIVATE -Wl,--kill-at)  # entry points by plain name
+  endif()
+  leiaute_warnings(leiaute_msi_acoes)
+  list(APPEND CPACK_GENERATOR External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/msi/msi.cmake)
+  set(CPACK_LEIAUTE_MSI_WIXL ${LEIAUTE_WIXL})
+  set(CPACK_LEIAUTE_MSI_MODELO ${PROJECT_SOURCE_DIR}/packaging/msi/leiaute-cheque.wxs.in)
+  set(CPACK_LEIAUTE_MSI_ACOES ${CMAKE_BINARY_DIR}/msi/leiaute-msi-acoes.dll)
+  # Fixed for ever, one for each architecture: what tells Windows Installer that a package is
+  # a version of this program.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_LEIAUTE_MSI_64 ON)
+    set(CPACK_LEIAUTE_MSI_UPGRADE_CODE 20640AC0-D85E-4583-828E-64F3C958A3B4)
+  else()
+    set(CPACK_LEIAUTE_MSI_64 OFF)
+    set(CPACK_LEIAUTE_MSI_UPGRADE_CODE 7959EB47-E692-473E-B11A-2046DC4F23F7)
+  endif()
+endif()
 set(CPACK_PACKAGE_NAME leiaute-cheque)
 set(CPACK_PACKAGE_VENDOR "Leiaute de Cheque")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
