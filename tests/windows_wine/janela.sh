@@ -5,7 +5,7 @@
 # its own and works it from outside. The cases share the display and one warm wineserver (a
 # Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png).
 #   janela.sh DPI PILOTO PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
-#   CASO: disposicao, tratadores, sem_leiaute, setas or ponta
+#   CASO: disposicao, tratadores, sem_leiaute, setas, sem_biblioteca, nao_biblioteca or ponta
 #   FAKE / ESTAND: the recording fake Quorvel.dll / the stand-in, put beside the program
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -86,6 +86,14 @@ for caso in "${casos[@]}"; do
       args=(sem_leiaute)
       ;;
     setas) args=(setas) ;;
+    sem_biblioteca)
+      rm "$p/programa/Quorvel.dll"
+      args=(biblioteca "Coloque a Quorvel.dll na pasta do programa, ao lado de $(basename "$programa") ($(janela_w "$p/programa"))." "$(janela_w "$p/tela.bmp")")
+      ;;
+    nao_biblioteca)
+      echo 'not a library' >"$p/programa/Quorvel.dll"
+      args=(biblioteca "$(janela_w "$p/programa/Quorvel.dll"): não é uma biblioteca do Windows (código 193: " "$(janela_w "$p/tela.bmp")")
+      ;;
     ponta)
       cp "$estand" "$p/programa/Quorvel.dll"
       for i in $(seq -f '%02g' 1 8); do linha "$i"; printf '\r\n'; done >"$p/trabalho/LEIAUTE.TXT"

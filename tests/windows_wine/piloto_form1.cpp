@@ -6,6 +6,7 @@
 //   piloto_form1 tratadores PROGRAMA REGISTRO           the handlers end to end with the fake
 //   piloto_form1 sem_leiaute PROGRAMA                   no LEIAUTE.TXT: reported, status 1
 //   piloto_form1 setas PROGRAMA                         arrow keys in the three option groups
+//   piloto_form1 biblioteca PROGRAMA TEXTO CAPTURA.bmp  Abre Porta without a usable Quorvel.dll
 //   piloto_form1 ponta PROGRAMA CAPTURA.bmp             stand-in + simulator, a slow load seen
 //
 // The program runs in the current folder (which holds LEIAUTE.TXT, or not).
@@ -762,6 +763,34 @@ void Setas() {
   Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
 }
 
+// Abre Porta when the Quorvel.dll beside the program is missing or not a library: the failure is
+// reported in a box whose text holds `esperado` (where the library goes, what the file is).
+void BibliotecaErrada(const std::wstring &esperado, const std::wstring &captura) {
+  if (!Abertura()) return;
+  Clica("Opt_Com1");
+  Clica("Opt_Velo_1");
+  Clica("Cmd_Abre");
+  HWND caixa = nullptr;
+  Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
+  Verifica(caixa != nullptr, "the failed open is reported in a box");
+  if (caixa != nullptr) {
+    const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
+    Verifica(texto.find(esperado) != std::wstring::npos,
+             "the box says \"" + Utf8(esperado) + "\": " + Utf8(texto));
+    Verifica(texto.find(L"%1") == std::wstring::npos, "no raw %1 in the system's text");
+    std::string cor;
+    Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
+    Verifica(cor == "error", "with the error icon (" + cor + ")");
+    if (!captura.empty()) Verifica(Captura(captura), "screenshot of the box saved");
+    PostMessageW(GetDlgItem(caixa, IDOK), BM_CLICK, 0, 0);
+    Verifica(Espera([&] { return !IsWindow(caixa); }) && IsWindow(form1),
+             "the window stays after the box");
+  }
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
 void SemLeiaute() {
   HWND caixa = nullptr;
   Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
@@ -845,9 +874,10 @@ void PontaAPonta(const std::wstring &captura) {
 int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
-    static_cast<void>(std::fprintf(
-        stderr,
-        "usage: piloto_form1 disposicao|tratadores|sem_leiaute|setas|ponta PROGRAMA ...\n"));
+    static_cast<void>(
+        std::fprintf(stderr,
+                     "usage: piloto_form1 disposicao|tratadores|sem_leiaute|setas|biblioteca|ponta "
+                     "PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
@@ -861,6 +891,8 @@ int wmain(int argc, wchar_t **argv) {
     SemLeiaute();
   else if (modo == L"setas")
     Setas();
+  else if (modo == L"biblioteca" && argc >= 4)
+    BibliotecaErrada(argv[3], argc >= 5 ? argv[4] : L"");
   else if (modo == L"ponta")
     PontaAPonta(argc >= 4 ? argv[3] : L"");
   else
