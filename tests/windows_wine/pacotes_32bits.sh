@@ -48,4 +48,21 @@ manifesto=$(strings bin/leiaute-cheque.exe | tr -d '\r' | sed -n '/<assembly/,/<
 grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifesto" || falha "no common controls 6 in the manifest"
 grep -q 'PerMonitorV2' <<<"$manifesto" || falha "no per-monitor DPI awareness in the manifest"
 grep -q '\.rsrc' <<<"$("$objdump" -h bin/leiaute-cheque.exe)" || falha "no resources"
+# The 32-bit MSI, where wixl is installed: Intel platform, the 32-bit Program Files, its own
+# UpgradeCode, and custom actions exported by plain name.
+if command -v wixl >/dev/null && command -v msiinfo >/dev/null; then
+  rm -f "$nome.msi"
+  timeout 300 "$cpack" -G External >cpack-msi.log 2>&1 || { cat cpack-msi.log >&2; falha "cpack -G External"; }
+  [ -f "$nome.msi" ] || falha "no $build/$nome.msi"
+  msiinfo suminfo "$nome.msi" | grep -q '^Template: Intel;' || falha "the MSI is not for Intel (32-bit)"
+  msiinfo export "$nome.msi" Property | grep -q $'^UpgradeCode\t{7959EB47-E692-473E-B11A-2046DC4F23F7}' ||
+    falha "not the x86 UpgradeCode"
+  diretorios=$(msiinfo export "$nome.msi" Directory)
+  grep -q $'^INSTALLDIR\tProgramFilesFolder\tleiaute-cheque' <<<"$diretorios" || falha "not into Program Files (x86)"
+  ! grep -q ProgramFiles64Folder <<<"$diretorios" || falha "a 64-bit folder in the 32-bit MSI"
+  exportadas=$("$objdump" -p msi/leiaute-msi-acoes.dll)
+  grep -q '\] ColocaSubstituta$' <<<"$exportadas" && grep -q '\] RetiraSubstituta$' <<<"$exportadas" ||
+    falha "the MSI's actions are not exported by plain name"
+  grep -q '^Magic[[:space:]]*010b' <<<"$exportadas" || falha "the MSI's actions DLL is not 32-bit"
+fi
 echo "32-bit installer and programs inspected"
