@@ -62,7 +62,8 @@ cmp "$destino/exemplo/LEIAUTE.TXT" "$(dirname "$0")/../../packaging/exemplos/LEI
 [ ! -e "$WINEPREFIX/drive_c/users/Public/Documents/LEIAUTE.TXT" ] ||
   falha "a sample LEIAUTE.TXT in the folder the shortcut starts in"
 # The stand-in tells itself apart by its version resource (UTF-16 strings).
-substituta() { strings -el "$1" | grep -qx 'leiaute-cheque-substituta'; }
+# (grep reads a here-string: with pipefail, a grep -q that stops early would fail the pipe.)
+substituta() { grep -qx 'leiaute-cheque-substituta' <<<"$(strings -el "$1")"; }
 substituta "$destino/Quorvel.dll" || falha "the installed Quorvel.dll is not the stand-in"
 ! substituta "$fake" || falha "the fake maker's DLL passes for the stand-in"
 [ -f "$atalho" ] || { find "$atalhos" >&2; falha "no shortcut $atalho"; }

@@ -39,7 +39,8 @@ msiexec_qn() {
     falha "msiexec $acao $(basename "$msi") ended with status $rc"
   fi
 }
-substituta() { strings -el "$1" | grep -qx 'leiaute-cheque-substituta'; }
+# (grep reads a here-string: with pipefail, a grep -q that stops early would fail the pipe.)
+substituta() { grep -qx 'leiaute-cheque-substituta' <<<"$(strings -el "$1")"; }
 
 echo "--- the packages"
 (cd "$build" && rm -f "$nome.msi" && timeout 300 "$cpack" -G External >cpack-msi.log 2>&1) ||

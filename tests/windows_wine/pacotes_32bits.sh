@@ -34,7 +34,9 @@ grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falh
 grep -q 'MUI_PAGE_LICENSE ".*/LICENSE"' "$nsis/project.nsi" || falha "no licence page with LICENSE"
 [ "$(grep -c 'insertmacro LeiauteGuardaDllDoFabricante' "$nsis/project.nsi")" = 3 ] ||
   falha "the maker's DLL is not set aside before the old uninstaller, the install and the uninstall"
-strings -el bin/Quorvel.dll | grep -qx leiaute-cheque-substituta || falha "the stand-in has no version resource of its own"
+# (grep reads here-strings: with pipefail, a grep -q that stops early would fail the pipe.)
+grep -qx leiaute-cheque-substituta <<<"$(strings -el bin/Quorvel.dll)" ||
+  falha "the stand-in has no version resource of its own"
 for programa in bin/leiaute-cheque.exe bin/leiaute-cheque.com; do
   cabecalho=$("$objdump" -p "$programa")
   grep -q '^Magic[[:space:]]*010b' <<<"$cabecalho" || falha "$programa is not 32-bit"
@@ -54,8 +56,8 @@ if command -v wixl >/dev/null && command -v msiinfo >/dev/null; then
   rm -f "$nome.msi"
   timeout 300 "$cpack" -G External >cpack-msi.log 2>&1 || { cat cpack-msi.log >&2; falha "cpack -G External"; }
   [ -f "$nome.msi" ] || falha "no $build/$nome.msi"
-  msiinfo suminfo "$nome.msi" | grep -q '^Template: Intel;' || falha "the MSI is not for Intel (32-bit)"
-  msiinfo export "$nome.msi" Property | grep -q $'^UpgradeCode\t{7959EB47-E692-473E-B11A-2046DC4F23F7}' ||
+  grep -q '^Template: Intel;' <<<"$(msiinfo suminfo "$nome.msi")" || falha "the MSI is not for Intel (32-bit)"
+  grep -q $'^UpgradeCode\t{7959EB47-E692-473E-B11A-2046DC4F23F7}' <<<"$(msiinfo export "$nome.msi" Property)" ||
     falha "not the x86 UpgradeCode"
   diretorios=$(msiinfo export "$nome.msi" Directory)
   grep -q $'^INSTALLDIR\tProgramFilesFolder\tleiaute-cheque' <<<"$diretorios" || falha "not into Program Files (x86)"
