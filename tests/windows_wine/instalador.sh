@@ -42,6 +42,15 @@ executa_wine() {
 [ -f "$build/$nome.exe" ] || falha "no $build/$nome.exe"
 file "$build/$nome.exe" | grep -q 'PE32+ executable (GUI) x86-64' ||
   falha "the installer is not a 64-bit program: $(file "$build/$nome.exe")"
+# Its pages in Brazilian Portuguese alone, the licence page with the project's LICENSE, the
+# update's question in Portuguese (what makensis was given).
+nsi=$(cat "$build/_CPack_Packages/windows-x64/NSIS/project.nsi")
+[ "$(grep -c 'MUI_LANGUAGE' <<<"$nsi")" = 1 ] && grep -q 'MUI_LANGUAGE "PortugueseBR"' <<<"$nsi" ||
+  falha "the installer is not in Brazilian Portuguese alone"
+grep -q "MUI_PAGE_LICENSE \"$(cd "$(dirname "$0")/../.." && pwd)/LICENSE\"" <<<"$nsi" ||
+  falha "no licence page with the project's LICENSE"
+grep -q 'já está instalado.*Desinstalar a versão anterior antes de instalar esta?' <<<"$nsi" &&
+  ! grep -q 'is already installed' <<<"$nsi" || falha "the update's question is not in Portuguese"
 
 destino="$WINEPREFIX/drive_c/Program Files/leiaute-cheque"
 chave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\leiaute-cheque'
