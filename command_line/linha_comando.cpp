@@ -12,11 +12,12 @@
 
 #include "command_line/historico.h"
 #include "command_line/status_saida.h"
-#include "command_line/verifica.h"
 #include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
+#include "loading/sha256.h"
+#include "loading/verificacao.h"
 #include "opcoes.h"
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
@@ -38,10 +39,11 @@ int Entregue(int status) {
   return Status::Falha;
 }
 
-// A finding as a line: "LEIAUTE.TXT:3: texto", or "LEIAUTE.TXT: texto" for the whole file.
+// A finding as a line: "LEIAUTE.TXT:3: texto", or "LEIAUTE.TXT: texto" for the whole file;
+// one that makes a load refuse the file says so at its end.
 std::string LinhaDoAchado(const Achado &a) {
   return NomeLeiaute + (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string()) + ": " +
-         Visivel(a.texto);
+         Visivel(a.texto) + (a.bloqueia ? " [bloqueia a carga]" : "");
 }
 
 nlohmann::json AchadosEmJson(const std::vector<Achado> &achados) {
@@ -51,10 +53,18 @@ nlohmann::json AchadosEmJson(const std::vector<Achado> &achados) {
   return lista;
 }
 
+// The bank code of every line, one a line, read as a load reads the file: for the completion
+// and the roll-out, which never parse the file themselves.
+int ExecutaCodigos() {
+  const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
+  for (const auto &linha : arquivo.Linhas()) std::cout << Visivel(Utf8(linha.Codigo)) << '\n';
+  return Entregue(Status::Concluida);
+}
+
 int ExecutaVerifica(bool json) {
-  std::vector<Achado> achados;
+  Verificacao verificacao;
   try {
-    achados = VerificaLeiaute();
+    verificacao = VerificaLeiaute();
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';
     if (json)
@@ -66,12 +76,20 @@ int ExecutaVerifica(bool json) {
                 << '\n';
     return Entregue(Status::Falha);
   }
+  const std::vector<Achado> &achados = verificacao.achados;
   const int status = achados.empty() ? Status::Concluida : Status::NaoConfirmados;
   if (json) {
+    // Each line's code as a load sees it; none when the file is above what a load reads.
+    nlohmann::json codigos = nlohmann::json::array();
+    if (verificacao.arquivo)
+      for (const auto &linha : verificacao.arquivo->Linhas()) codigos.push_back(Utf8(linha.Codigo));
+    const size_t linhas = codigos.size();
     std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
                                 {"achados", AchadosEmJson(achados)},
+                                {"codigos", std::move(codigos)},
+                                {"linhas", linhas},
                                 {"status", status}}
-                     .dump()
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << '\n';
     return Entregue(status);
   }
@@ -80,25 +98,9 @@ int ExecutaVerifica(bool json) {
   return Entregue(status);
 }
 
-// What makes a load refuse the file: the check's findings that change what the printer
-// receives. A file that cannot be read, or is above 32,767 bytes, is left to the run, which
-// fails on it before any command, as it always did.
-std::vector<Achado> Bloqueios() {
-  std::vector<Achado> achados;
-  try {
-    TamanhoLeiaute();
-    achados = VerificaLeiaute();
-  } catch (const std::exception &) {
-    return {};
-  }
-  std::erase_if(achados, [](const Achado &a) { return !a.bloqueia; });
-  return achados;
-}
-
 // A load refused before the port was opened: the findings and the reason on standard error,
 // the summary on standard output with --json, and a line in the load log. Nothing was sent.
-int Recusa(const registro::Pedido &pedido, const std::vector<Achado> &achados, bool json) {
-  registro::Resumo resumo{pedido, registro::Agora(), {}};
+int Recusa(registro::Resumo resumo, const std::vector<Achado> &achados, bool json) {
   carga::Resultado &r = resumo.resultado;
   r.leuArquivo = true;
   r.status = Status::Recusada;
@@ -121,17 +123,48 @@ int Recusa(const registro::Pedido &pedido, const std::vector<Achado> &achados, b
   return Entregue(Status::Recusada);
 }
 
+// Writes the outcome of a load that ended before its run: on standard error, and as the summary
+// on standard output with --json.
+int Termina(const registro::Resumo &resumo, bool json) {
+  std::cerr << "leiaute-cheque: " << Visivel(resumo.resultado.mensagem) << '\n';
+  if (json)
+    std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace)
+              << '\n';
+  return Entregue(resumo.resultado.status);
+}
+
 int ExecutaCarga(const Opcoes &o) {
-  registro::Pedido pedido;
+  registro::Resumo resumo;
+  resumo.inicio = registro::Agora();
+  registro::Pedido &pedido = resumo.pedido;
   pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
   pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
-  if (!o.forca)
-    if (const auto achados = Bloqueios(); !achados.empty()) return Recusa(pedido, achados, o.json);
-
-  registro::Resumo resumo{pedido, registro::Agora(), {}};
   carga::Resultado &r = resumo.resultado;
+
+  // The file is read once: the check, the fingerprint, the count and the run use these bytes.
+  // One that cannot be read ends the load before the port is opened.
+  std::optional<ArquivoLeiaute> arquivo;
+  try {
+    arquivo = ArquivoLeiaute::Le();
+  } catch (const std::exception &falha) {
+    r.status = Status::Falha;
+    r.mensagem = falha.what();
+    registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+    return Termina(resumo, o.json);
+  }
+  resumo.sha256 = sha256::Hex(arquivo->Bytes());
+  if (const auto bloqueios = Bloqueios(Verifica(*arquivo)); !bloqueios.empty()) {
+    if (!o.forca) return Recusa(resumo, bloqueios, o.json);
+    // Sent all the same: what was overridden is said, given with --json and logged.
+    for (const auto &a : bloqueios)
+      std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
+    resumo.forcada = true;
+    resumo.achados = bloqueios;
+  }
+
   const bool terminal = sistema::SaidaDeErroETerminal();
   // Said at once, by the handler, while the command in flight may still take seconds. On a
   // terminal it takes the progress line's place.
@@ -147,6 +180,7 @@ int ExecutaCarga(const Opcoes &o) {
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
+    registro::DizLigacao(resumo);
     if (retorno != 0) {
       r.status = Status::Falha;
       // The device, the system's reason and what to do, when the library tells them.
@@ -154,8 +188,9 @@ int ExecutaCarga(const Opcoes &o) {
     } else {
       aberta = true;
       // A signal stops the run between two commands; the outcome says so. The run logs itself.
-      resumo = registro::CargaRegistrada(vista, pedido, registro::OrigemLinhaComando,
-                                         &sinalRecebido, o.semResposta);
+      // A dropped link stops the run at once: nothing after it can reach the printer.
+      resumo = registro::CargaRegistrada(vista, resumo, registro::OrigemLinhaComando,
+                                         {&sinalRecebido, o.semResposta, true}, &*arquivo);
     }
   } catch (const std::exception &falha) {
     r.status = Status::Falha;
@@ -163,11 +198,8 @@ int ExecutaCarga(const Opcoes &o) {
   }
   redimensiona.reset();
   vista.TerminaLinha();
-  // An open that failed, or a library that could not be loaded, is logged too; no file was read.
-  if (!aberta) {
-    resumo.sha256 = "";
-    registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
-  }
+  // An open that failed, or a library that could not be loaded, is logged too.
+  if (!aberta) registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
 
   // Closed whatever happened; a close that fails does not change what the load did.
   try {
@@ -183,8 +215,10 @@ int ExecutaCarga(const Opcoes &o) {
     std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
                                                  nlohmann::json::error_handler_t::replace)
               << '\n';
+  else if (r.status == Status::NaoConfirmados && !resumo.dispositivo.empty())
+    std::cout << Visivel(r.mensagem) << " (dispositivo " << Visivel(resumo.dispositivo) << ")\n";
   else if (resultado)
-    std::cout << r.mensagem << '\n';
+    std::cout << Visivel(r.mensagem) << '\n';
   return Entregue(r.status);
 }
 
@@ -207,6 +241,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
       return Entregue(ExecutaHistorico(registro::CaminhoRegistro(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
+    if (o.codigos) return ExecutaCodigos();
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << falha.what() << '\n';

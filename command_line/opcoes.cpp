@@ -50,7 +50,8 @@ CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &perm
 constexpr int kHistoricoPadrao = 20;
 
 const char *const kRodape =
-    "Exatamente uma de --total, --parcial, --verifica e --historico. Uma carga precisa de\n"
+    "Exatamente uma de --total, --parcial, --verifica, --codigos e --historico. Uma carga precisa "
+    "de\n"
     "--porta e --velocidade; --forca e --sem-resposta valem só para uma carga. Antes de enviar, a "
     "carga\n"
     "verifica o LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o\n"
@@ -175,6 +176,8 @@ struct Definicao {
             ->type_name("BANCO"),
         app.add_flag("--verifica", o.verifica,
                      "Verifica o LEIAUTE.TXT sem abrir porta nem carregar a biblioteca"),
+        app.add_flag("--codigos", o.codigos,
+                     "Lista o código de banco de cada linha, um por linha, como a carga os lê"),
         historico = app.add_option("--historico", o.historico,
                                    "Mostra as últimas N cargas do registro (20 sem N), das mais "
                                    "antigas às mais novas; com --json, as linhas JSON do registro")
@@ -212,18 +215,22 @@ struct Definicao {
                     (sugestao.empty() ? "" : "; você quis dizer " + sugestao + "?")};
     }
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
-      throw ErroUso{"use exatamente uma de --total, --parcial, --verifica e --historico"};
+      throw ErroUso{
+          "use exatamente uma de --total, --parcial, --verifica, --codigos e --historico"};
     if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
     if (Dada(pasta) && o.pasta.empty())
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
     if (o.verifica && (o.porta || o.velocidade))
       throw ErroUso{"--verifica não abre a porta: tire --porta e --velocidade"};
+    if (o.codigos && (o.porta || o.velocidade))
+      throw ErroUso{"--codigos não abre a porta: tire --porta e --velocidade"};
+    if (o.codigos && o.json) throw ErroUso{"--codigos não tem --json: use --verifica --json"};
     if (Dada(historico) && (o.porta || o.velocidade))
       throw ErroUso{"--historico só lê o registro: tire --porta e --velocidade"};
     for (const CLI::Option *opcao : daCarga)
-      if ((o.verifica || Dada(historico)) && Dada(opcao))
+      if ((o.verifica || o.codigos || Dada(historico)) && Dada(opcao))
         throw ErroUso{opcao->get_name() + " vale só para uma carga (--total ou --parcial)"};
-    if (!o.verifica && !Dada(historico)) {
+    if (!o.verifica && !o.codigos && !Dada(historico)) {
       if (!o.porta) throw ErroUso{"uma carga precisa de --porta"};
       if (!o.velocidade) throw ErroUso{"uma carga precisa de --velocidade"};
     }

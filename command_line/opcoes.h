@@ -9,6 +9,7 @@ struct Opcoes {
   bool total = false;
   std::optional<std::string> parcial;  // the bank text, UTF-8, as given
   bool verifica = false;
+  bool codigos = false;               // lists the bank code of every line
   std::optional<int> historico;       // --historico's N, 20 when it is given without one
   std::optional<int32_t> porta;       // one of ecf::kPortas
   std::optional<int32_t> velocidade;  // one of ecf::kVelocidades

@@ -97,7 +97,7 @@ void VistaTerminal::Fim(const std::u16string &, carga::Icone) {
   TerminaLinha();
 }
 
-void VistaTerminal::ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
+void VistaTerminal::ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) {
   const std::lock_guard trava(trava_);
   ++enviados_;
   if (largura_) return;  // the line on the terminal shows it
@@ -105,7 +105,8 @@ void VistaTerminal::ComandoEnviado(const std::u16string &codigo, int16_t resulta
   progresso_ << (codigo.empty() ? std::string("Linha em branco")
                                 : "Banco " + Visivel(Utf8(codigo))) +
                     ": " +
-                    (resultado > 0
+                    (!escrito ? std::string("não enviado")
+                     : resultado > 0
                          ? std::string("confirmado")
                          : "não confirmado (resultado " + std::to_string(resultado) + ")") +
                     '\n'

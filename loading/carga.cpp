@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "loading/leiaute.h"
+#include "loading/sha256.h"
 #include "printer_link/comando.h"
 #include "printer_link/texto.h"
 
@@ -45,67 +48,44 @@ std::string ComoFicouOEcf(int enviados, int previstos) {
   return "o ECF recebeu todos os leiautes";
 }
 
-// The number of commands a run of `tipo` sends: every line in a total load (a reader of its
-// own counts them, holding at most three bytes of a line), at most one in a partial load.
-int ComandosPrevistos(Tipo tipo) {
-  if (tipo == Tipo::Parcial) return 1;
-  LeitorLeiaute contador(LeitorLeiaute::Uso::Carga);
-  int linhas = 0;
-  while (contador.ProximoCodigo()) ++linhas;
-  contador.Fecha();
-  return linhas;
+std::string Comandos(int n) {
+  return std::to_string(n) + (n == 1 ? " comando" : " comandos");
 }
 
 // One run. Before every report it asks whether it is to stop; a stop leaves the run there,
 // with what was sent so far, and the reader's destructor closes the file.
 class Execucao {
  public:
-  Execucao(Andamento &andamento, Tipo tipo, const std::u16string &banco,
-           const std::atomic<int> *parada, int semResposta, Resultado &r)
+  Execucao(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo tipo,
+           const std::u16string &banco, const Regras &regras, Resultado &r)
       : andamento_(andamento),
+        arquivo_(arquivo),
         tipo_(tipo),
         banco_(banco),
-        parada_(parada),
-        limiteSemResposta_(semResposta),
+        regras_(regras),
         r_(r) {}
 
   void Executa() {
-    const int16_t n = TamanhoLeiaute();
+    const int16_t n = arquivo_.Tamanho();
     r_.leuArquivo = true;
+    r_.sha256 = sha256::Hex(arquivo_.Bytes());
     const float nf = static_cast<float>(n);  // exact: n fits 16 bits
-    r_.previstos = ComandosPrevistos(tipo_);
+    r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size()) : 1;
     if (Parou()) return;
     andamento_.Inicio(n, nf, r_.previstos);
     int32_t estimativa = 0;
-
-    // The destructor closes the file when the run stops or fails; the normal ways out close it
-    // with Fecha below, before the end message waits for the operator.
-    LeitorLeiaute leitor(LeitorLeiaute::Uso::Carga);
     const std::u16string chave = banco_.substr(0, 3);
 
-    // A file that grew past the limit during the run ends it; what was sent stays sent, and the
-    // operator is told how much that was.
-    auto proxima = [&] {
-      try {
-        return leitor.ProximaLinha();
-      } catch (const std::overflow_error &e) {
-        const size_t enviados = r_.comandos.size();
-        throw std::overflow_error(
-            std::string(e.what()) + " (" + std::to_string(enviados) +
-            (enviados == 1 ? " comando já enviado)" : " comandos já enviados)"));
-      }
-    };
-
-    while (auto linha = proxima()) {
-      ++numero_;
+    for (const LinhaLeiaute &linha : arquivo_.Linhas()) {
+      numero_ = linha.Numero;
       if (tipo_ == Tipo::Total) {
         estimativa += kBytesPorLinha;
         if (Parou()) return;
-        andamento_.Banco(kRotuloBanco + linha->Codigo);
-        if (!Envia(*linha)) return;
+        andamento_.Banco(kRotuloBanco + linha.Codigo);
+        if (!Envia(linha)) return;
         if (Parou()) return;
         andamento_.Progresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
-      } else if (linha->Codigo == chave) {
+      } else if (linha.Codigo == chave) {
         r_.achouBanco = true;
         if (Parou()) return;
         andamento_.Progresso(nf / 4.0f);
@@ -113,13 +93,12 @@ class Execucao {
         andamento_.Banco(kRotuloBanco + banco_);
         if (Parou()) return;
         andamento_.Progresso(nf / 3.0f);
-        if (!Envia(*linha)) return;
+        if (!Envia(linha)) return;
         if (Parou()) return;
         andamento_.Progresso(nf);
-        break;  // the rest of the file is not read
+        break;  // the rest of the file is not looked at
       }
     }
-    leitor.Fecha();
 
     // The status is decided here, once; the end message never reports a failure as success.
     std::u16string mensagem;
@@ -137,8 +116,8 @@ class Execucao {
       icone = Icone::Informacao;
     }
     r_.mensagem = Utf8(mensagem);
-    // A command that never reached the printer is a failure, not a printer's silence: the
-    // outcome (the log, the command line) names the cause; the window's end message stays.
+    // A command that never reached the printer is a failure, not a printer's silence: it ends
+    // the run with its cause instead of an end message that would blame the printer.
     if (r_.naoEscritos > 0) {
       const Comando *primeiro = nullptr;
       for (const auto &c : r_.comandos)
@@ -148,6 +127,7 @@ class Execucao {
                     " não enviada: " + primeiro->naoEscrito + " (" +
                     std::to_string(r_.naoEscritos) + " de " + std::to_string(r_.comandos.size()) +
                     " comandos não enviados)";
+      return;
     }
     if (Parou()) return;
     andamento_.Fim(mensagem, icone);
@@ -157,7 +137,8 @@ class Execucao {
   // Sends one line and reports it; false when the run is to stop before the report.
   bool Envia(const LinhaLeiaute &linha) {
     std::string naoEscrito;
-    const int16_t resultado = EnviaComando(linha.Bytes, &naoEscrito);
+    bool caiu = false;
+    const int16_t resultado = EnviaComando(linha.Bytes, &naoEscrito, &caiu);
     r_.comandos.push_back({linha.Codigo, resultado, numero_, naoEscrito});
     if (resultado <= 0) ++r_.naoConfirmados;
     if (!naoEscrito.empty()) ++r_.naoEscritos;
@@ -165,27 +146,43 @@ class Execucao {
     // a refusal included, shows that the printer is there. An unwritten one tells nothing.
     if (naoEscrito.empty()) semResposta_ = resultado == 0 ? semResposta_ + 1 : 0;
     if (Parou()) return false;
-    andamento_.ComandoEnviado(linha.Codigo, resultado);
-    if (limiteSemResposta_ > 0 && semResposta_ >= limiteSemResposta_) {
-      r_.status = Falha;
-      r_.mensagem = semResposta_ == 1
-                        ? "O ECF não responde: 1 comando sem resposta (verifique cabo, porta e "
-                          "velocidade)"
-                        : "O ECF não responde: " + std::to_string(semResposta_) +
-                              " comandos seguidos sem resposta (verifique cabo, porta e "
-                              "velocidade)";
-      if (Parou()) return false;
-      andamento_.Fim(DeUtf8(r_.mensagem), Icone::Exclamacao);
-      return false;
+    andamento_.ComandoEnviado(linha.Codigo, resultado, naoEscrito.empty());
+    if (regras_.paraSeCair && caiu) {
+      r_.ligacaoCaiu = true;
+      return Para("A ligação com o ECF caiu depois de " + std::to_string(Enviados()) + " de " +
+                  Comandos(r_.previstos) + " enviados: " + ComoFicouOEcf(Enviados(), r_.previstos) +
+                  "; verifique o cabo e a porta e carregue de novo");
+    }
+    if (regras_.semResposta > 0 && semResposta_ >= regras_.semResposta) {
+      // Silence cannot tell a dead printer from a slow one: say only what was seen.
+      return Para("Carga parada: o ECF não respondeu a " +
+                  (semResposta_ == 1 ? std::string("1 comando")
+                                     : std::to_string(semResposta_) + " comandos seguidos") +
+                  " dentro da espera da troca (cerca de 3 s cada), depois de " +
+                  std::to_string(Enviados()) + " de " + Comandos(r_.previstos) +
+                  " enviados: " + ComoFicouOEcf(Enviados(), r_.previstos) +
+                  ". Um ECF lento demais parece igual; verifique cabo, porta e velocidade");
     }
     return true;
   }
 
+  // Ends the run for a failure met while sending; always false, for Envia to hand back.
+  bool Para(std::string mensagem) {
+    r_.status = Falha;
+    r_.mensagem = std::move(mensagem);
+    if (Parou()) return false;
+    andamento_.Fim(DeUtf8(r_.mensagem), Icone::Exclamacao);
+    return false;
+  }
+
+  // Commands whose write was made: only these reached the line.
+  int Enviados() const { return static_cast<int>(r_.comandos.size()) - r_.naoEscritos; }
+
   bool Parou() {
-    const int sinal = parada_ != nullptr ? parada_->load() : 0;
+    const int sinal = regras_.parada != nullptr ? regras_.parada->load() : 0;
     if (sinal == 0) return false;
     r_.status = StatusInterrompida(sinal);
-    const int enviados = static_cast<int>(r_.comandos.size()) - r_.naoEscritos;
+    const int enviados = Enviados();
     r_.mensagem = "Carga interrompida " + QuemParou(sinal) + " depois de " +
                   std::to_string(enviados) + " de " + std::to_string(r_.previstos) +
                   " comandos: " + ComoFicouOEcf(enviados, r_.previstos);
@@ -193,10 +190,10 @@ class Execucao {
   }
 
   Andamento &andamento_;
+  const ArquivoLeiaute &arquivo_;
   const Tipo tipo_;
   const std::u16string &banco_;
-  const std::atomic<int> *parada_;
-  const int limiteSemResposta_;  // 0: never stop for silence
+  const Regras &regras_;
   Resultado &r_;
   int semResposta_ = 0;  // written commands in a row without an answer
   int numero_ = 0;       // the number of the line being handled
@@ -208,17 +205,30 @@ Tipo TipoDe(const std::u16string &TipoCarga) {
   return TipoCarga == u"Total" ? Tipo::Total : Tipo::Parcial;
 }
 
-Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
-                       const std::atomic<int> *parada, int semResposta) {
+Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo tipo,
+                       const std::u16string &Banco, const Regras &regras) {
   Resultado r;
   try {
-    Execucao(andamento, tipo, Banco, parada, semResposta, r).Executa();
+    Execucao(andamento, arquivo, tipo, Banco, regras, r).Executa();
   } catch (const std::exception &falha) {
     r.status = Falha;
     r.mensagem = falha.what();
-    r.falha = std::current_exception();
   }
   return r;
+}
+
+Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
+                       const Regras &regras) {
+  std::optional<ArquivoLeiaute> arquivo;
+  try {
+    arquivo = ArquivoLeiaute::Le();
+  } catch (const std::exception &falha) {
+    Resultado r;
+    r.status = Falha;
+    r.mensagem = falha.what();
+    return r;
+  }
+  return CargaLeiaute(andamento, *arquivo, tipo, Banco, regras);
 }
 
 }  // namespace carga

@@ -1,5 +1,6 @@
 #include "loading/leiaute.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,7 +27,13 @@ constexpr int kNaoComum = -1;
 // The one place that words a failure to reach the file, so every operation says the same.
 [[noreturn]] void FalhaArquivo(int erro) {
   const std::string nome = NomeLeiaute;
-  if (erro == ENOENT) throw std::runtime_error("Arquivo não encontrado: " + nome);
+  if (erro == ENOENT) {
+    // The folder searched: the operator may have started the program elsewhere.
+    std::error_code e;
+    const std::u8string pasta = std::filesystem::current_path(e).u8string();
+    throw std::runtime_error("Arquivo não encontrado: " + nome + " na pasta " +
+                             std::string(pasta.begin(), pasta.end()));
+  }
   std::string causa;
   switch (erro) {
     case EACCES:
@@ -100,6 +107,17 @@ void TiraEspacos(std::string &linha) {
   linha.erase(0, linha.find_first_not_of(' '));
 }
 
+[[noreturn]] void Estouro(std::uintmax_t tamanho) {
+  throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " tem " +
+                            std::to_string(tamanho) + " bytes, acima do limite de " +
+                            std::to_string(kLimite) + " bytes");
+}
+
+[[noreturn]] void CresceuNaLeitura() {
+  throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " passou de " +
+                            std::to_string(kLimite) + " bytes durante a leitura");
+}
+
 }  // namespace
 
 int16_t TamanhoLeiaute() {
@@ -109,21 +127,21 @@ int16_t TamanhoLeiaute() {
   ExigeArquivoComum(estado.type());
   const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
   if (erro) FalhaArquivo(erro.value());
-  if (tamanho > kLimite)
-    throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " tem " +
-                              std::to_string(tamanho) + " bytes, acima do limite de " +
-                              std::to_string(kLimite) + " bytes");
+  if (tamanho > kLimite) Estouro(tamanho);
   return static_cast<int16_t>(tamanho);
 }
 
 LeitorLeiaute::LeitorLeiaute(Uso uso)
     : arquivo_(AbreLeiaute()), limite_(uso == Uso::Carga ? kLimite : UINTMAX_MAX) {}
 
+LeitorLeiaute::LeitorLeiaute(std::string_view bytes) : limite_(UINTMAX_MAX), memoria_(bytes) {}
+
 LeitorLeiaute::~LeitorLeiaute() {
   Fecha();
 }
 
 void LeitorLeiaute::Fecha() {
+  fechado_ = true;
   if (arquivo_ != nullptr) {
     (void)std::fclose(arquivo_);  // read-only: closing cannot lose anything
     arquivo_ = nullptr;
@@ -131,32 +149,48 @@ void LeitorLeiaute::Fecha() {
 }
 
 int LeitorLeiaute::Byte() {
+  if (!pendente_.empty()) {  // already counted when it was first read
+    const auto c = static_cast<unsigned char>(pendente_.front());
+    pendente_.erase(0, 1);
+    return c;
+  }
+  if (arquivo_ == nullptr) {
+    if (lidos_ >= memoria_.size()) return EOF;
+    return static_cast<unsigned char>(memoria_[lidos_++]);
+  }
   errno = 0;
   const int c = std::getc(arquivo_);
   if (c == EOF && std::ferror(arquivo_)) FalhaArquivo(errno);
-  if (c != EOF && ++lidos_ > limite_)
-    throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " passou de " +
-                              std::to_string(limite_) + " bytes durante a leitura");
+  if (c != EOF && ++lidos_ > limite_) CresceuNaLeitura();
   return c;
+}
+
+int LeitorLeiaute::Proximo() {
+  if (!inicio_) return Byte();
+  inicio_ = false;
+  std::string lidos;
+  for (const char m : MarcaBom) {
+    const int c = Byte();
+    if (c == EOF) break;
+    lidos.push_back(static_cast<char>(c));
+    if (static_cast<char>(c) != m) break;
+  }
+  if (lidos != MarcaBom) pendente_.insert(0, lidos);  // not a BOM: these bytes are the line's
+  return Byte();
 }
 
 template <typename PorByte>
 bool LeitorLeiaute::Percorre(PorByte porByte) {
-  if (arquivo_ == nullptr) throw std::logic_error("LeitorLeiaute usado depois de Fecha");
+  if (fechado_) throw std::logic_error("LeitorLeiaute usado depois de Fecha");
 
-  int c = Byte();
+  int c = Proximo();
   if (c == EOF) return false;
 
   // A line ends at CR or CR LF; a lone LF is part of the line.
   for (; c != EOF && c != '\r'; c = Byte()) porByte(static_cast<char>(c));
   if (c == '\r') {
     const int depois = Byte();
-    if (depois != '\n' && depois != EOF) {
-      // Losing this byte would cut the next line short, so a failed push-back is a read error.
-      errno = 0;
-      if (std::ungetc(depois, arquivo_) == EOF) FalhaArquivo(errno != 0 ? errno : EIO);
-      --lidos_;
-    }
+    if (depois != '\n' && depois != EOF) pendente_.insert(0, 1, static_cast<char>(depois));
   }
   return true;
 }
@@ -167,6 +201,7 @@ std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
 
   TiraEspacos(bytes);  // spaces only: tabs and lone LFs are part of the layout
   LinhaLeiaute linha;
+  linha.Numero = ++linhas_;
   linha.Texto = DeTexto8(bytes);
   linha.Codigo = linha.Texto.substr(0, 3);
   linha.Bytes = std::move(bytes);
@@ -189,6 +224,7 @@ std::optional<std::u16string> LeitorLeiaute::ProximoCodigo() {
       restoEmBranco = false;
   });
   if (!achou) return std::nullopt;
+  ++linhas_;
   if (restoEmBranco) TiraEspacos(codigo);
   return DeTexto8(codigo);
 }
@@ -199,4 +235,35 @@ std::vector<std::u16string> CodigosBanco() {
   while (auto codigo = leitor.ProximoCodigo()) codigos.push_back(std::move(*codigo));
   leitor.Fecha();
   return codigos;
+}
+
+ArquivoLeiaute ArquivoLeiaute::Le() {
+  std::FILE *f = AbreLeiaute();
+  std::string bytes;
+  char bloco[4096];
+  // One byte past the limit tells an oversized file without reading the rest of it.
+  while (bytes.size() <= kLimite) {
+    errno = 0;
+    const size_t n =
+        std::fread(bloco, 1, std::min<size_t>(sizeof bloco, kLimite + 1 - bytes.size()), f);
+    if (n == 0) {
+      const bool erro = std::ferror(f) != 0;
+      const int e = errno != 0 ? errno : EIO;
+      (void)std::fclose(f);
+      if (erro) FalhaArquivo(e);
+      return ArquivoLeiaute(std::move(bytes));
+    }
+    bytes.append(bloco, n);
+  }
+  (void)std::fclose(f);
+  std::error_code erro;
+  const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
+  if (!erro && tamanho > kLimite) Estouro(tamanho);
+  CresceuNaLeitura();  // its length was within the limit: it grew while read
+}
+
+ArquivoLeiaute::ArquivoLeiaute(std::string bytes) : bytes_(std::move(bytes)) {
+  if (bytes_.size() > kLimite) Estouro(bytes_.size());
+  LeitorLeiaute leitor(std::string_view{bytes_});
+  while (auto linha = leitor.ProximaLinha()) linhas_.push_back(std::move(*linha));
 }

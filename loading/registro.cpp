@@ -40,13 +40,14 @@ nlohmann::json ParaJson(const Resumo &resumo) {
     }
     comandos.push_back({{"codigo", Utf8(c.codigo)}, {"resultado", c.resultado}});
   }
-  return {
+  nlohmann::json j = {
       {"tipo", resumo.pedido.tipo == carga::Tipo::Total ? "Total" : "Parcial"},
       {"banco", Utf8(resumo.pedido.banco)},
       {"porta", resumo.pedido.porta},
       {"velocidade", resumo.pedido.velocidade},
       // Only the commands whose write was made; the others, with their cause, in nao_enviados.
       {"enviados", r.comandos.size() - static_cast<size_t>(r.naoEscritos)},
+      {"previstos", r.previstos},
       {"nao_confirmados", r.naoConfirmados},
       {"mensagem", r.mensagem},
       {"status", r.status},
@@ -54,8 +55,23 @@ nlohmann::json ParaJson(const Resumo &resumo) {
       {"nao_enviados", std::move(naoEnviados)},
       // The library in use, by its absolute path ("" when none could be loaded): a vendor's, or
       // the stand-in shipped with the program.
-      {"biblioteca", ecf::CaminhoBiblioteca()},
+      {"biblioteca", resumo.biblioteca},
+      {"dispositivo", resumo.dispositivo},
   };
+  if (resumo.forcada) {
+    j["forcada"] = true;
+    nlohmann::json achados = nlohmann::json::array();
+    for (const auto &a : resumo.achados)
+      achados.push_back({{"linha", a.linha}, {"texto", a.texto}, {"bloqueia", a.bloqueia}});
+    j["achados"] = std::move(achados);
+  }
+  return j;
+}
+
+void DizLigacao(Resumo &resumo) {
+  resumo.biblioteca = ecf::CaminhoBiblioteca();
+  const auto abertura = ecf::UltimaAbertura();
+  resumo.dispositivo = abertura ? abertura->dispositivo : "";
 }
 
 std::string HoraLocal(std::time_t instante) {
@@ -97,14 +113,12 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
   linha["inicio"] = resumo.inicio.empty() ? agora : resumo.inicio;
   linha["fim"] = resumo.fim.empty() ? agora : resumo.fim;
   linha["origem"] = origem;
-  const auto abertura = ecf::UltimaAbertura();
-  linha["dispositivo"] = abertura ? abertura->dispositivo : "";
   linha["versao"] = LEIAUTE_VERSAO;
   linha["maquina"] = NomeMaquina();
   std::error_code erro;
   const auto pasta = std::filesystem::current_path(erro).u8string();
   linha["pasta"] = std::string(pasta.begin(), pasta.end());
-  linha["sha256"] = resumo.sha256 ? *resumo.sha256 : Sha256Leiaute();
+  linha["sha256"] = resumo.sha256;
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
   AnexaLinha(CaminhoRegistro(),
              linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
@@ -179,13 +193,43 @@ std::string DataHora(const std::string &inicio) {
   return inicio.substr(0, 10) + " " + inicio.substr(11, 8);
 }
 
-Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada, int semResposta) {
-  Resumo resumo{pedido, Agora(), {}};
-  // Taken just before the run reads the file: the fingerprint of what it sends.
-  resumo.sha256 = Sha256Leiaute();
-  resumo.resultado = carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta);
-  resumo.fim = Agora();
+namespace {
+
+// Passes the run's reports on, and notes the time when the run reports its end: a window's
+// box then waits for the operator, which is no part of the load.
+class MarcaFim final : public carga::Andamento {
+ public:
+  MarcaFim(carga::Andamento &destino, std::string &fim) : destino_(destino), fim_(fim) {}
+  void Inicio(int16_t tamanho, float maximo, int comandos) override {
+    destino_.Inicio(tamanho, maximo, comandos);
+  }
+  void Banco(const std::u16string &caption) override { destino_.Banco(caption); }
+  void Progresso(float valor) override { destino_.Progresso(valor); }
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override {
+    destino_.ComandoEnviado(codigo, resultado, escrito);
+  }
+  void Fim(const std::u16string &mensagem, carga::Icone icone) override {
+    fim_ = Agora();
+    destino_.Fim(mensagem, icone);
+  }
+
+ private:
+  carga::Andamento &destino_;
+  std::string &fim_;
+};
+
+}  // namespace
+
+Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::string &origem,
+                       const carga::Regras &regras, const ArquivoLeiaute *arquivo) {
+  if (resumo.inicio.empty()) resumo.inicio = Agora();
+  MarcaFim marca(andamento, resumo.fim);
+  const Pedido &p = resumo.pedido;
+  resumo.resultado = arquivo != nullptr
+                         ? carga::CargaLeiaute(marca, *arquivo, p.tipo, p.banco, regras)
+                         : carga::CargaLeiaute(marca, p.tipo, p.banco, regras);
+  resumo.sha256 = resumo.resultado.sha256;
+  if (resumo.fim.empty()) resumo.fim = Agora();  // stopped or failed without an end message
   AnexaOuAvisa(resumo, origem);
   return resumo;
 }

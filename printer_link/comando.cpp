@@ -13,13 +13,22 @@ constexpr char16_t kTipo[] = u"Serial";
 constexpr int32_t kTamanhoResposta = 1024;
 constexpr int kLeiturasAposPrimeira = 10;
 
+// The stand-in's codes for a line that is gone: an I/O error of the system, a hang-up.
+constexpr int16_t kErroEs = -10;
+constexpr int16_t kDesligado = -11;
+
+bool Caiu(int16_t codigo) {
+  return codigo == kErroEs || codigo == kDesligado;
+}
+
 }  // namespace
 
-int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito) {
+int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito, bool *caiu) {
   std::string resposta(kTamanhoResposta, ' ');
   int16_t ultimo = 0;
   bool escrito = false;
   bool algumaLeitura = false;
+  bool semLinha = false;  // the write or a read found the line gone
   std::string causa;
 
   // From here on a step that fails is skipped and the next one runs: a printer-link failure
@@ -34,8 +43,15 @@ int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito) {
     std::string quadro;
     quadro.reserve(tamanho);
     quadro.append(kPrefixo).append(Linha);
-    ultimo = ecf::ECFWriteSerial(quadro, static_cast<int16_t>(tamanho), kTipo);
-    escrito = true;
+    const int16_t escrita = ecf::ECFWriteSerial(quadro, static_cast<int16_t>(tamanho), kTipo);
+    if (Caiu(escrita)) {
+      // Nothing went out: the command is not counted as sent.
+      semLinha = true;
+      causa = "a ligação caiu (ECFWriteSerial devolveu " + std::to_string(escrita) + ")";
+    } else {
+      ultimo = escrita;
+      escrito = true;
+    }
   } catch (const std::exception &falha) {
     // A write that cannot be made stores no result; the reads follow all the same.
     if (causa.empty()) {
@@ -51,15 +67,20 @@ int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito) {
     try {
       ultimo = ecf::ECFReadSerial(resposta, kTamanhoResposta, kTipo);
       algumaLeitura = true;
+      semLinha = semLinha || Caiu(ultimo);
     } catch (const std::exception &) {
       // A read that cannot be made stores nothing and still counts.
     }
   };
 
-  le();
-  if (ultimo == 0)
-    for (int contador = 0; contador != kLeiturasAposPrimeira && ultimo == 0; ++contador) le();
+  // A line found gone at the write has no answer to wait for.
+  if (!semLinha) {
+    le();
+    if (ultimo == 0)
+      for (int contador = 0; contador != kLeiturasAposPrimeira && ultimo == 0; ++contador) le();
+  }
 
+  if (caiu != nullptr) *caiu = semLinha;
   // Only an answer read after this command's own write confirms it: without that write, what
   // the reads find can only belong to an earlier command. A write's result alone confirms
   // nothing either.

@@ -76,11 +76,14 @@ class RelatoJanela final : public carga::Andamento {
     form_.DefineCaption(Controle::Lbl_Banco, caption);
   }
   void Progresso(float valor) override { form_.DefineValueProgresso(valor); }
-  void ComandoEnviado(const std::u16string &, int16_t) override {}  // the bar shows progress
+  void ComandoEnviado(const std::u16string &, int16_t, bool) override {}  // the bar shows it
   void Fim(const std::u16string &mensagem, carga::Icone icone) override {
+    mostrou = true;
     form_.MsgBox(mensagem,
                  icone == carga::Icone::Informacao ? Icone::Informacao : Icone::Exclamacao);
   }
+
+  bool mostrou = false;  // the run's end message was shown
 
  private:
   Form1 &form_;
@@ -153,6 +156,10 @@ void Form1::Cmd_Abre_Click() {
   }
   PortaAberta = PortaSerial;
   VelocidadeAberta = VelocidadeSerial;
+  registro::Resumo ligacao;
+  registro::DizLigacao(ligacao);
+  BibliotecaAberta = ligacao.biblioteca;
+  DispositivoAberto = ligacao.dispositivo;
   DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
   DefineEnabled(Controle::Opt_Parcial, true);
   DefineEnabled(Controle::Opt_Total, true);
@@ -169,13 +176,18 @@ void Form1::Cmd_Fecha_Click() {
 
 void Form1::Cmd_Enviar_Click() {
   DefineValueProgresso(0);
-  // CargaLeiaute, plus one line in the load log; a failure of the run is reported as any other.
+  // CargaLeiaute, plus one line in the load log. A failure that the run did not show as its
+  // end (the file, a command that could not be written) is reported as any other failure.
   auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
     RelatoJanela relato(*this);
-    const registro::Resumo resumo = registro::CargaRegistrada(
-        relato, {carga::TipoDe(TipoCarga), banco, PortaAberta, VelocidadeAberta},
-        registro::OrigemJanela);
-    if (resumo.resultado.falha) std::rethrow_exception(resumo.resultado.falha);
+    registro::Resumo pedido;
+    pedido.pedido = {carga::TipoDe(TipoCarga), banco, PortaAberta, VelocidadeAberta};
+    pedido.biblioteca = BibliotecaAberta;
+    pedido.dispositivo = DispositivoAberto;
+    const registro::Resumo resumo =
+        registro::CargaRegistrada(relato, std::move(pedido), registro::OrigemJanela);
+    if (resumo.resultado.status == carga::Falha && !relato.mostrou)
+      MsgBox(DeUtf8(resumo.resultado.mensagem), Icone::Critico);
   };
   if (toolkit_.LeValue(Controle::Opt_Total)) {
     carga(u"Total", u"");

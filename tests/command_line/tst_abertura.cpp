@@ -177,7 +177,8 @@ TEST_F(Abertura, CadaFalhaDizDispositivoMotivoEOQueFazer) {
     EXPECT_EQ(linha["status"], 1);
     EXPECT_EQ(linha["mensagem"], mensagem);
     EXPECT_EQ(linha["dispositivo"], dev);
-    EXPECT_EQ(linha["sha256"], "") << "the file was not read";
+    // The file was read and checked before the open: the log names what was to be sent.
+    EXPECT_EQ(linha["sha256"].get<std::string>().size(), 64u);
     EXPECT_EQ(linha["enviados"], 0);
     EXPECT_TRUE(std::filesystem::equivalent(linha["biblioteca"].get<std::string>(), QUORVEL_SO))
         << linha["biblioteca"];

@@ -3,12 +3,14 @@
 // --forca sends it, and a silent printer stops the load after --sem-resposta commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "tests/command_line/ambiente.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
+#include "tests/support/sha256sum.h"
 #include "tests/support/simulador.h"
 
 namespace {
@@ -59,7 +61,9 @@ TEST_F(ContraOSimulador, ImpressoraMudaParaDepoisDeN) {
   const Saida s = Roda(sim, {"--forca", "--sem-resposta", "2", "--json"});
   EXPECT_EQ(s.status, 1) << s.erros;
   const std::string mensagem =
-      "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e velocidade)";
+      "Carga parada: o ECF não respondeu a 2 comandos seguidos dentro da espera da troca (cerca "
+      "de 3 s cada), depois de 2 de 5 comandos enviados: o ECF ficou com parte dos leiautes. Um "
+      "ECF lento demais parece igual; verifique cabo, porta e velocidade";
   EXPECT_NE(s.erros.find(mensagem), std::string::npos) << s.erros;
   const auto j = nlohmann::json::parse(s.saida);
   EXPECT_EQ(j["enviados"], 2);
@@ -70,6 +74,58 @@ TEST_F(ContraOSimulador, ImpressoraMudaParaDepoisDeN) {
   EXPECT_EQ(log["status"], 1);
   EXPECT_EQ(log["mensagem"], mensagem);
   EXPECT_EQ(log["enviados"], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that drops mid-load stops the load at once: status 1, the count of commands that
+// went out, and nothing written after the drop counts as sent.
+TEST_F(ContraOSimulador, LinhaQueCaiParaACarga) {
+  Simulador sim({"--fault", "hangup-after:2"});
+  const Saida s = Roda(sim, {"--forca", "--json"});
+  EXPECT_EQ(s.status, 1) << s.erros;
+  const auto j = nlohmann::json::parse(s.saida);
+  const int enviados = j["enviados"].get<int>();
+  EXPECT_GE(enviados, 2);
+  EXPECT_LE(enviados, 3) << "stopped at the first command that met the drop";
+  EXPECT_EQ(j["previstos"], 5);
+  const std::string mensagem = j["mensagem"];
+  EXPECT_TRUE(mensagem.starts_with("A ligação com o ECF caiu depois de " +
+                                   std::to_string(enviados) +
+                                   " de 5 comandos enviados: o ECF "
+                                   "ficou com parte dos leiautes"))
+      << mensagem;
+  EXPECT_NE(s.erros.find(mensagem), std::string::npos) << s.erros;
+  EXPECT_EQ(sim.Linhas(), std::vector<std::string>(kQuadros.begin(), kQuadros.begin() + 2));
+  EXPECT_EQ(j["dispositivo"], sim.Dispositivo());
+}
+
+// The file rewritten in place while the load runs (after its first command, while the printer
+// takes its time over the second): the printer gets the lines that were checked, and the log's
+// fingerprint is of those bytes. A first line longer than any read buffer makes a reader that
+// went back to the file see the new one.
+TEST_F(ContraOSimulador, ArquivoReescritoDuranteACarga) {
+  const std::string checado = "001" + std::string(6000, 'x') + "\r\n002 B\r\n003 C\r\n";
+  pasta_.Escreve("LEIAUTE.TXT", checado);
+  Simulador sim({"--delay", "300"});
+  auto ambiente = AmbienteDoTecnico(pasta_);
+  ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
+  ambiente["QUORVEL_COM1"] = sim.Dispositivo();
+  Processo carga(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600"}, ambiente,
+                 pasta_.Caminho().string());
+  ASSERT_TRUE(carga.EsperaErros(
+      [](const std::string &e) { return e.find("Banco 001:") != std::string::npos; },
+      std::chrono::seconds(30)));
+  pasta_.Escreve("LEIAUTE.TXT", "009 NOVO\r\n\r\n");
+  const Saida s = carga.Termina();
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|001" + std::string(6000, 'x'), "*38|002 B",
+                                                    "*38|003 C"}));
+  const auto log = nlohmann::json::parse(pasta_.Le("estado/leiaute-cheque/cargas.jsonl"));
+  pasta_.Escreve("checado.txt", checado);
+  EXPECT_EQ(log["sha256"], Sha256sum(pasta_ / "checado.txt"));
 }
 
 }  // namespace

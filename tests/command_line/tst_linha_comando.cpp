@@ -9,13 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "printer_link/texto.h"
 #include "quorvel/escapa.h"
 #include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/arquivos_com_achados.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/sha256sum.h"
@@ -150,8 +153,13 @@ TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
     EXPECT_EQ(s.saida, c.saida.empty() ? "" : c.saida + "\n");
   }
   if (c.status == 0 || c.status == 4) {
-    // Not a terminal: one plain line per command on standard error, and nothing else.
-    EXPECT_EQ(Linhas(s.erros).size(), c.quadros.size()) << s.erros;
+    // Not a terminal: one plain line per command on standard error, and nothing else but the
+    // findings that --forca overrode.
+    auto linhas = Linhas(s.erros);
+    std::erase_if(linhas, [](const std::string &l) {
+      return l.starts_with("leiaute-cheque: --forca: enviado apesar de ");
+    });
+    EXPECT_EQ(linhas.size(), c.quadros.size()) << s.erros;
   }
   for (const auto &parte : c.erros) EXPECT_NE(s.erros.find(parte), std::string::npos) << s.erros;
   EXPECT_EQ(Quadros(), c.quadros);
@@ -310,19 +318,21 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
 }
 
 // A load that failed before sending anything is logged too, as status 1 with its message: an
-// open refused, a file missing, unreadable or over the limit; --verifica writes no line.
+// open refused, a file missing, unreadable or over the limit (read before the port is opened,
+// so the library is not even loaded); --verifica writes no line.
 TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
   struct Caso {
     const char *nome;
     std::function<void()> prepara;
     std::string resultados;  // FAKE_QUORVEL_RESULTADOS
     std::string mensagem;    // the start of the logged message
+    bool leu = false;        // the file was read: the port was opened, on the file's bytes
   };
   const Caso casos[] = {
       {"porta recusada", [] {}, "ECFOpenSerial=-4",
-       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)"},
+       "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)", true},
       {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
-       "Arquivo não encontrado: LEIAUTE.TXT"},
+       "Arquivo não encontrado: LEIAUTE.TXT na pasta " + std::string(pasta_ / "trabalho")},
       {"pasta no lugar do arquivo",
        [this] {
          std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
@@ -339,6 +349,7 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
     std::filesystem::remove_all(pasta_ / "trabalho/LEIAUTE.TXT");
+    std::filesystem::remove(pasta_ / "chamadas.txt");
     pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute);
     c.prepara();
     std::map<std::string, std::string> extra;
@@ -352,10 +363,13 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
     EXPECT_EQ(j["mensagem"].get<std::string>().rfind(c.mensagem, 0), 0u) << j["mensagem"];
     EXPECT_EQ(j["enviados"], 0);
     EXPECT_EQ(j["comandos"], nlohmann::json::array());
-    EXPECT_EQ(j["sha256"], "") << "no file was read";
+    EXPECT_EQ(j["sha256"], c.leu ? Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT") : "");
     EXPECT_EQ(j["porta"], 1);
     EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
-    EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
+    EXPECT_EQ(j["biblioteca"], c.leu ? std::string(FAKE_PASTA) + "/libQuorvel.so" : "");
+    if (!c.leu) {
+      EXPECT_TRUE(Chamadas().empty()) << "the port is not opened";
+    }
   }
 }
 
@@ -622,9 +636,14 @@ const CasoVerifica kVerificacoes[] = {
       "LEIAUTE.TXT:4: código de banco \"001\" repetido (primeira vez na linha 1)",
       "LEIAUTE.TXT:5: linha em branco"}},
     {"longa_entre_espacos",
+     "  002" + Repete('x', 32761) + " ",
+     3,
+     {"LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
+    // A file over the limit is not read to its end: the size is all there is to say.
+    {"acima_do_limite_com_linha_longa",
      "   002" + Repete('x', 32761) + "    \r\n" + "  003" + Repete('x', 32760) + "  ",
      3,
-     {"LEIAUTE.TXT: tem ", "LEIAUTE.TXT:1: linha de 32764 caracteres, longa demais"}},
+     {"LEIAUTE.TXT: tem 65540 bytes, acima do limite de 32767"}},
 };
 
 class Verificacoes : public LinhaComando, public ::testing::WithParamInterface<CasoVerifica> {};
@@ -659,7 +678,7 @@ TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
   EXPECT_NE(s.erros.find("fake (descritor 1): ECFReadSerial"), std::string::npos) << s.erros;
 }
 
-// A line of any length is counted, never held: a 100 MB file with no line end costs the
+// A file far over the limit stops at its size, unread: a 100 MB file with no line end costs the
 // process no more memory at its peak than a file of one short line.
 TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
   const auto picoDosFilhos = [] {
@@ -679,9 +698,7 @@ TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
   EXPECT_EQ(s.status, 3) << s.erros;
   EXPECT_EQ(s.saida, "LEIAUTE.TXT: tem " + std::to_string(kTamanho) +
                          " bytes, acima do limite de 32767: uma carga falha antes de enviar "
-                         "qualquer comando\nLEIAUTE.TXT:1: linha de " +
-                         std::to_string(kTamanho) +
-                         " caracteres, longa demais para um comando (máximo 32763)\n");
+                         "qualquer comando\n");
   EXPECT_LT(acima, 4 * 1024) << "the check's peak rose by " << acima << " KiB";
 }
 
@@ -736,7 +753,7 @@ const CasoRecusa kRecusas[] = {
     {"tabulacao", "001 A\tB\r\n", {false}, 0, 0},
     {"vazio", "", {false}, 0, 0},
     {"acima_do_limite", AcimaDoLimite(), {false}, 1, 1},
-    {"acima_do_limite_e_repetido", ComRepetido(AcimaDoLimite()), {false, true}, 1, 1},
+    {"acima_do_limite_e_repetido", ComRepetido(AcimaDoLimite()), {false}, 1, 1},
 };
 
 class Recusas : public LinhaComando, public ::testing::WithParamInterface<CasoRecusa> {};
@@ -906,7 +923,7 @@ TEST_F(LinhaComando, ControlesNaoChegamCrusAoTerminal) {
   pasta_.Escreve("trabalho/LEIAUTE.TXT",
                  "\x1b"
                  "c1 RESET\r\n0\a1 SINO\r\n");
-  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600"});
+  const Saida carga = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca"});
   const Saida verifica = Roda({"--verifica"});
   EXPECT_EQ(carga.status, 0) << carga.erros;
   EXPECT_NE(carga.erros.find("Banco \\x1bc1: confirmado"), std::string::npos) << carga.erros;
@@ -956,3 +973,150 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
     std::filesystem::remove(pasta_ / "chamadas.txt");
   }
 }
+
+namespace {
+
+// ---- the codes a load would see ----
+
+struct CasoCodigos {
+  const char *nome;
+  std::optional<std::string> conteudo;  // none: no LEIAUTE.TXT
+  int status;
+  std::string saida;  // standard output exactly
+  std::string erro;   // a part of standard error ("" asks for none at all)
+};
+
+void PrintTo(const CasoCodigos &c, std::ostream *os) {
+  *os << c.nome;
+}
+
+const CasoCodigos kCodigos[] = {
+    // The BOM is no part of the first code; blank lines give empty lines, repeats stay; a lone
+    // CR ends a line, a lone LF does not.
+    {"bom_repetidos_e_brancos",
+     "\xEF\xBB\xBF"
+     "001 A\r\n002 B\r\n   \r001 C\r\n",
+     0, "001\n002\n\n001\n", ""},
+    {"so_lf_e_uma_linha", "001 A\n002 B\n", 0, "001\n", ""},
+    // Control characters and C1 bytes never reach the terminal raw.
+    {"controles_escapados",
+     "\t01 A\r\n\x1b"
+     "c2 B\r\n\x81\x82X C",
+     0, "\\x0901\n\\x1bc2\n\\u0081\xE2\x80\x9AX\n", ""},
+    {"vazio", "", 0, "", ""},
+    {"acima_do_limite", AcimaDoLimite(), 1, "", "Estouro: o arquivo LEIAUTE.TXT tem "},
+    {"sem_arquivo", std::nullopt, 1, "", "Arquivo não encontrado: LEIAUTE.TXT na pasta "},
+};
+
+class Codigos : public LinhaComando, public ::testing::WithParamInterface<CasoCodigos> {};
+
+TEST_P(Codigos, ComoACargaLe) {
+  const CasoCodigos &c = GetParam();
+  if (c.conteudo)
+    pasta_.Escreve("trabalho/LEIAUTE.TXT", *c.conteudo);
+  else
+    std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
+  const Saida s = Roda({"--codigos"}, {{"LD_LIBRARY_PATH", pasta_ / "vazia"}});
+  EXPECT_EQ(s.status, c.status) << s.erros;
+  EXPECT_EQ(s.saida, c.saida);
+  if (c.erro.empty())
+    EXPECT_EQ(s.erros, "");
+  else
+    EXPECT_NE(s.erros.find(c.erro), std::string::npos) << s.erros;
+  EXPECT_TRUE(Chamadas().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, Codigos, ::testing::ValuesIn(kCodigos),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// The missing file's message names the folder searched, given with -C or not.
+TEST_F(LinhaComando, CodigosComPastaEExclusivos) {
+  pasta_.Escreve("outra/LEIAUTE.TXT", "003 X\r\n");
+  const Saida s = Roda({"--codigos", "-C", pasta_ / "outra"});
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(s.saida, "003\n");
+  pasta_.Escreve("sem_leiaute/OUTRO.TXT", "");
+  const Saida vazia = Roda({"--codigos", "-C", pasta_ / "sem_leiaute"});
+  EXPECT_EQ(vazia.status, 1);
+  EXPECT_NE(vazia.erros.find("Arquivo não encontrado: LEIAUTE.TXT na pasta " +
+                             std::filesystem::canonical(pasta_ / "sem_leiaute").string()),
+            std::string::npos)
+      << vazia.erros;
+  for (const auto &outra : {"--total", "--verifica", "--historico"})
+    EXPECT_EQ(Roda({"--codigos", outra}).status, 2) << outra;
+  EXPECT_EQ(Roda({"--codigos", "--parcial", "001"}).status, 2);
+}
+
+// --verifica --json lists every line's code as a load sees it, and their number.
+TEST_F(LinhaComando, VerificaEmJsonListaOsCodigos) {
+  pasta_.Escreve("trabalho/LEIAUTE.TXT",
+                 "\xEF\xBB\xBF"
+                 "001 A\r\n\r\n  02\r\n001 B");
+  const auto j = nlohmann::json::parse(Roda({"--verifica", "--json"}).saida);
+  EXPECT_EQ(j["codigos"], nlohmann::json::parse(R"(["001", "", "02", "001"])")) << j.dump();
+  EXPECT_EQ(j["linhas"], 4);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- files whose bytes are not what the operator meant ----
+
+class ArquivosComAchados : public LinhaComando,
+                           public ::testing::WithParamInterface<teste::ArquivoComAchado> {};
+
+// The check names each finding (and blocks on it), a load refuses the file (5) and sends
+// nothing, and --forca sends the lines as the reader gives them (never the BOM), says what it
+// overrode, and the log records it.
+TEST_P(ArquivosComAchados, VerificaRecusaEForca) {
+  const auto &c = GetParam();
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", c.bytes);
+  const auto verifica = nlohmann::json::parse(Roda({"--verifica", "--json"}).saida);
+  ASSERT_EQ(verifica["achados"].size(), c.achados.size()) << verifica.dump();
+  for (size_t i = 0; i < c.achados.size(); ++i) {
+    EXPECT_TRUE(verifica["achados"][i]["texto"].get<std::string>().starts_with(c.achados[i]))
+        << verifica["achados"][i];
+    EXPECT_EQ(verifica["achados"][i]["bloqueia"], true);
+  }
+  std::vector<std::string> codigos;
+  for (const auto &codigo : verifica["codigos"]) codigos.push_back(ParaTexto8(DeUtf8(codigo.get<std::string>())));
+  EXPECT_EQ(codigos, c.codigos);
+  EXPECT_EQ(verifica["linhas"], c.codigos.size());
+
+  const std::vector<std::string> carga = {"--total",      "--porta", "1",
+                                          "--velocidade", "9600",    "--json"};
+  const Saida recusada = Roda(carga);
+  EXPECT_EQ(recusada.status, c.achados.empty() ? 0 : 5) << recusada.erros;
+  if (!c.achados.empty()) {
+    EXPECT_TRUE(Chamadas().empty());
+  }
+
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+  auto comForca = carga;
+  comForca.push_back("--forca");
+  const Saida forcada = Roda(comForca);
+  EXPECT_EQ(forcada.status, 0) << forcada.erros;
+  std::vector<std::string> quadros;
+  for (const auto &q : c.quadros) quadros.push_back(quorvel::Escapa(q));
+  EXPECT_EQ(Quadros(), quadros);
+  const auto j = nlohmann::json::parse(forcada.saida);
+  const auto log = nlohmann::json::parse(Registro().back());
+  if (c.achados.empty()) {
+    EXPECT_FALSE(j.contains("forcada"));
+    EXPECT_FALSE(log.contains("forcada"));
+    return;
+  }
+  EXPECT_EQ(j["forcada"], true);
+  EXPECT_EQ(log["forcada"], true);
+  ASSERT_EQ(j["achados"].size(), c.achados.size());
+  EXPECT_EQ(log["achados"], j["achados"]);
+  EXPECT_NE(forcada.erros.find("--forca: enviado apesar de "), std::string::npos) << forcada.erros;
+  EXPECT_EQ(log["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, ArquivosComAchados,
+                         ::testing::ValuesIn(teste::ArquivosComAchados()),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+}  // namespace

@@ -65,11 +65,11 @@ TEST(VistaTerminal, RedesenhaNoLugarNaLarguraDoMomento) {
   VistaTerminal vista(saida, [&largura] { return largura; });
   vista.Inicio(100, 100, 3);
   vista.Banco(u"Alteração do Banco: 001");
-  vista.ComandoEnviado(u"001", 1);
+  vista.ComandoEnviado(u"001", 1, true);
   vista.Banco(u"Alteração do Banco: 002");
   largura = 40;
   vista.Redesenha();  // a resize
-  vista.ComandoEnviado(u"002", 1);
+  vista.ComandoEnviado(u"002", 1, true);
   vista.Fim(u"Alteração Concluída !!!", carga::Icone::Informacao);
   EXPECT_EQ(saida.str(),
             "\rAlteração…  1 de 3\x1b[K"
@@ -82,16 +82,20 @@ TEST(VistaTerminal, RedesenhaNoLugarNaLarguraDoMomento) {
 TEST(VistaTerminal, ForaDoTerminalUmaLinhaPorComando) {
   std::ostringstream saida;
   VistaTerminal vista(saida, nullptr);
-  vista.Inicio(100, 100, 2);
+  vista.Inicio(100, 100, 3);
   vista.Banco(u"Alteração do Banco: 001");
-  vista.ComandoEnviado(u"001", 1);
+  vista.ComandoEnviado(u"001", 1, true);
   vista.Banco(u"Alteração do Banco: ");
-  vista.ComandoEnviado(u"", 0);
+  vista.ComandoEnviado(u"", 0, true);
+  // A line whose write was never made is not a printer's silence.
+  vista.Banco(u"Alteração do Banco: 002");
+  vista.ComandoEnviado(u"002", 0, false);
   vista.Redesenha();
   vista.TerminaLinha();
   EXPECT_EQ(saida.str(),
             "Banco 001: confirmado\n"
-            "Linha em branco: não confirmado (resultado 0)\n");
+            "Linha em branco: não confirmado (resultado 0)\n"
+            "Banco 002: não enviado\n");
 }
 
 // A stop asked after the line was drawn: the signal's notice took the line's place and ended

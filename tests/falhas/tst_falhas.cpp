@@ -4,6 +4,7 @@
 // operator is shown, what the printer recorded, and that the program goes on.
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -25,6 +26,18 @@ namespace {
 
 // How LEIAUTE.TXT is spoiled.
 enum class Estrago { Remove, Pasta, LinkEmLaco, Fifo, Cresce };
+
+// A message compared with its expected text, where "<pasta>" stands for the absolute folder
+// searched (the test's own temporary one).
+void ComparaMensagem(const QString &texto, const QString &esperado) {
+  const qsizetype pasta = esperado.indexOf(QStringLiteral("<pasta>"));
+  if (pasta < 0) {
+    QCOMPARE(texto, esperado);
+    return;
+  }
+  QVERIFY2(texto.startsWith(esperado.left(pasta)), qPrintable(texto));
+  QVERIFY2(QDir::isAbsolutePath(texto.mid(pasta)), qPrintable(texto));
+}
 
 void Estraga(Estrago e) {
   apoio::Pasta::ApagaLeiaute();
@@ -103,10 +116,14 @@ void TstFalhas::impressoraFalhaNaCargaTotal_data() {
   QTest::newRow("impressora muda no meio")
       << QStringList{"--fault", "silent-after:2"}
       << QStringLiteral("O ECF não confirmou 3 de 5 comandos!!!") << aviso << kQuadros << 3;
-  // Hangs up when the third frame arrives: the first two arrived, nothing after them.
-  QTest::newRow("linha desliga no meio") << QStringList{"--fault", "hangup-after:2"}
-                                         << QStringLiteral("O ECF não confirmou 3 de 5 comandos!!!")
-                                         << aviso << kQuadros.mid(0, 2) << 0;
+  // Hangs up when the third frame arrives: the first two arrived, nothing after them. Commands
+  // that could not be written make a failure, told with its cause, never the printer's silence.
+  QTest::newRow("linha desliga no meio")
+      << QStringList{"--fault", "hangup-after:2"}
+      << QStringLiteral(
+             "linha 4 não enviada: a ligação caiu (ECFWriteSerial devolveu -11) (2 de "
+             "5 comandos não enviados)")
+      << int(QMessageBox::Critical) << kQuadros.mid(0, 2) << 0;
   QTest::newRow("recusa todos") << QStringList{"--fault", "refuse"}
                                 << QStringLiteral("O ECF não confirmou 5 de 5 comandos!!!") << aviso
                                 << QStringList{} << 0;
@@ -161,7 +178,8 @@ void TstFalhas::arquivoFalhaNoInicio_data() {
   QTest::addColumn<Estrago>("estrago");
   QTest::addColumn<QString>("mensagem");
   QTest::newRow("ausente") << Estrago::Remove
-                           << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT");
+                           << QStringLiteral(
+                                  "Arquivo não encontrado: LEIAUTE.TXT na pasta <pasta>");
   QTest::newRow("pasta com o nome") << Estrago::Pasta << kNaoLe + "é uma pasta, não um arquivo";
   // Tests run as root, whom permissions do not stop: a link to itself cannot be read by anyone.
   QTest::newRow("ilegivel") << Estrago::LinkEmLaco
@@ -182,7 +200,7 @@ void TstFalhas::arquivoFalhaNoInicio() {
   QCOMPARE(Executa(), 1);                // the program's own start-up path
   QCOMPARE(captura.caixas().size(), 1);  // the failure, and no reminder after it
   const Caixa c = captura.caixas().front();
-  QCOMPARE(c.texto, mensagem);
+  ComparaMensagem(c.texto, mensagem);
   QCOMPARE(c.icone, QMessageBox::Critical);
   QCOMPARE(c.titulo, kTitulo);
   QVERIFY(c.soOk);
@@ -194,7 +212,7 @@ void TstFalhas::arquivoFalhaDepoisDoInicio_data() {
   QTest::addColumn<Estrago>("estrago");
   QTest::addColumn<QString>("mensagem");
   QTest::newRow("removido antes de Enviar")
-      << Estrago::Remove << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT");
+      << Estrago::Remove << QStringLiteral("Arquivo não encontrado: LEIAUTE.TXT na pasta <pasta>");
   QTest::newRow("cresceu alem de 32767 bytes")
       << Estrago::Cresce
       << QStringLiteral(
@@ -221,7 +239,7 @@ void TstFalhas::arquivoFalhaDepoisDoInicio() {
   qint64 ms = 0;
   QList<Caixa> caixas = j.Envia(ms);
   QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, mensagem);
+  ComparaMensagem(caixas[0].texto, mensagem);
   QCOMPARE(caixas[0].icone, QMessageBox::Critical);
   QCOMPARE(caixas[0].titulo, kTitulo);
   QVERIFY(caixas[0].soOk);

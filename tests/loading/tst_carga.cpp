@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "loading/sha256.h"
 #include "printer_link/texto.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/loading/pasta_leiaute.h"
@@ -43,11 +44,11 @@ Operacao Banco(const std::u16string &texto, int64_t marca) {
 }
 
 // The run with the type as the window passes it ("Total", or any other text for a partial
-// load); a failure that ended it is thrown again, as the front ends report it.
+// load); a failure that ended it (other than commands never written) is thrown as its message.
 carga::Resultado Carrega(carga::Andamento &andamento, const std::u16string &tipo,
                          const std::u16string &banco) {
   carga::Resultado r = carga::CargaLeiaute(andamento, carga::TipoDe(tipo), banco);
-  if (r.falha) std::rethrow_exception(r.falha);
+  if (r.status == carga::Falha && r.naoEscritos == 0) throw std::runtime_error(r.mensagem);
   return r;
 }
 
@@ -263,7 +264,6 @@ TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
   EXPECT_EQ(r.mensagem, Utf8(caso.mensagem));
   EXPECT_EQ(r.achouBanco, caso.achouBanco);
   EXPECT_TRUE(r.leuArquivo);
-  EXPECT_FALSE(r.falha);
   // What the outcome lists is what was reported, command by command.
   std::vector<Operacao> relatados;
   for (const auto &op : vista.operacoes)
@@ -477,66 +477,51 @@ TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
   }
 }
 
-// A file that grows once its length has been taken (when Max is set): the run never sends a
-// byte past the first 32,767, and ends with the overflow once it reads past them.
-class VistaQueAumentaOArquivo : public teste::AndamentoGravado {
+// A file that grows or is rewritten once the run has started: the run was read whole before its
+// start, so it sends what it read and nothing else, and its fingerprint is of those bytes.
+class VistaQueMudaOArquivo : public teste::AndamentoGravado {
  public:
-  std::string acrescimo;
-  void Inicio(int16_t tamanho, float maximo, int comandos) override {
-    AndamentoGravado::Inicio(tamanho, maximo, comandos);
-    std::ofstream f("LEIAUTE.TXT", std::ios::binary | std::ios::app);
-    f.write(acrescimo.data(), static_cast<std::streamsize>(acrescimo.size()));
-    if (!f) throw std::logic_error("cannot grow LEIAUTE.TXT");
+  std::string novo;  // what LEIAUTE.TXT holds from the first command on
+  bool acrescenta = false;
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override {
+    AndamentoGravado::ComandoEnviado(codigo, resultado, escrito);
+    if (mudou_) return;
+    mudou_ = true;
+    std::ofstream f("LEIAUTE.TXT",
+                    std::ios::binary | (acrescenta ? std::ios::app : std::ios::trunc));
+    f.write(novo.data(), static_cast<std::streamsize>(novo.size()));
+    if (!f) throw std::logic_error("cannot change LEIAUTE.TXT");
   }
+
+ private:
+  bool mudou_ = false;
 };
 
-TEST_F(Carga, ArquivoQueCresceDuranteACargaParaNoLimite) {
-  std::string linhas;  // 600 lines of 65 bytes with their CR LF
-  for (int i = 0; i < 600; ++i) linhas += LinhaDe(i < 3 ? "001" : "002", 63) + "\r\n";
+TEST_F(Carga, ArquivoMudadoDuranteACargaNaoMudaOQueVai) {
+  std::string muitas;  // far past the limit
+  for (int i = 0; i < 600; ++i) muitas += LinhaDe("009", 63) + "\r\n";
   const struct {
     const char *nome;
-    std::string inicio;
-    std::u16string tipo, banco;
-    size_t comandos;
+    std::string novo;
+    bool acrescenta;
   } casos[] = {
-      // 7 + 504 * 65 = 32,767: line 504 ends at the limit, line 505 starts past it.
-      {"limite_entre_linhas", "001 A\r\n", u"Total", u"", 505},
-      // 8 + 503 * 65 + 63: line 504's CR is the last byte allowed, its LF the first past it.
-      {"limite_no_fim_de_linha", "001 AB\r\n", u"Total", u"", 504},
-      // 40 + 503 * 65 = 32,735: line 504 is cut by the limit.
-      {"limite_no_meio_da_linha", LinhaDe("001", 38) + "\r\n", u"Total", u"", 504},
-      // The bank sits only past the limit: nothing is sent.
-      {"parcial", "001 A\r\n", u"Parcial", u"999", 0},
+      {"cresce_alem_do_limite", muitas, true},
+      {"reescrito", "001 OUTRO\r\n\r\n", false},
+      {"esvaziado", "", false},
   };
+  const std::string inicio = "001 A\r\n002 B\r\n003 C\r\n";
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     ecf.Reinicia();
-    PastaLeiaute::Escreve(caso.inicio);
-    VistaQueAumentaOArquivo cresce;
-    cresce.acrescimo = linhas + "999 ALEM\r\n";
-    try {
-      Carrega(cresce, caso.tipo, caso.banco);
-      ADD_FAILURE() << "no overflow";
-    } catch (const std::overflow_error &e) {
-      const std::string quantos = caso.comandos == 1
-                                      ? "1 comando já enviado"
-                                      : std::to_string(caso.comandos) + " comandos já enviados";
-      EXPECT_EQ(std::string(e.what()),
-                "Estouro: o arquivo LEIAUTE.TXT passou de 32767 bytes durante a leitura (" +
-                    quantos + ")");
-    }
-    // Commands sent before the overflow stay sent; none carries a byte past the limit.
-    const auto quadros = Quadros();
-    EXPECT_EQ(quadros.size(), caso.comandos);
-    const std::string arquivo = caso.inicio + cresce.acrescimo;
-    size_t fim = 0;
-    for (const auto &q : quadros) {
-      fim = arquivo.find("\r\n", fim) + 2;
-      EXPECT_EQ(q, "*38|" + arquivo.substr(fim - 2 - (q.size() - 4), q.size() - 4));
-    }
-    EXPECT_LE(fim, 32767u);
-    ASSERT_FALSE(cresce.operacoes.empty());
-    EXPECT_NE(cresce.operacoes.back().tipo, teste::Tipo::MsgBox);
+    PastaLeiaute::Escreve(inicio);
+    VistaQueMudaOArquivo muda;
+    muda.novo = caso.novo;
+    muda.acrescenta = caso.acrescenta;
+    const carga::Resultado r = Carrega(muda, u"Total", u"");
+    EXPECT_EQ(r.status, carga::Concluida) << r.mensagem;
+    EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|001 A", "*38|002 B", "*38|003 C"}));
+    EXPECT_EQ(r.sha256, sha256::Hex(inicio));
+    EXPECT_EQ(muda.comandos, 3);
   }
 }
 
@@ -562,11 +547,9 @@ TEST_F(Fechamento, FechaAntesDaMensagemNasDuasSaidasDoLaco) {
     Carrega(vista, caso.tipo, caso.banco);
     ASSERT_GE(vista.operacoes.size(), 2u);
     EXPECT_EQ(vista.operacoes.front().tipo, teste::Tipo::Inicio);
-    EXPECT_EQ(vista.operacoes.front().marca, 0) << "opened after the start";
-    for (size_t i = 1; i + 1 < vista.operacoes.size(); ++i)
-      EXPECT_EQ(vista.operacoes[i].marca, 1) << "open while the lines are handled";
+    // Read whole and closed before the start: nothing of the run holds the file.
+    for (const auto &op : vista.operacoes) EXPECT_EQ(op.marca, 0);
     EXPECT_EQ(vista.operacoes.back().tipo, teste::Tipo::MsgBox);
-    EXPECT_EQ(vista.operacoes.back().marca, 0) << "closed before the message waits";
   }
 }
 
@@ -594,42 +577,22 @@ TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
     EXPECT_THROW(Carrega(recusa, caso.tipo, u"001"), std::runtime_error);
     EXPECT_TRUE(teste::DescritoresLeiaute().empty());
     ASSERT_FALSE(recusa.operacoes.empty());
-    EXPECT_EQ(recusa.operacoes.back().marca, 1) << "the file was open when the bar refused";
+    EXPECT_EQ(recusa.operacoes.back().marca, 0) << "the file was read and closed before";
     EXPECT_NE(recusa.operacoes.back().tipo, teste::Tipo::MsgBox);
     EXPECT_EQ(Quadros().size(), caso.comandos);
   }
 }
 
-TEST_F(Carga, ParcialNaoLeDepoisDoBancoAchado) {
-  // The match on the first line of a file much longer than one buffer of the reader.
+// The file is read once, whole, before the run reports anything; a partial load that matches on
+// the first line still counts and hashes the whole file.
+TEST_F(Carga, ParcialLeOArquivoUmaVezInteiro) {
   std::string bytes;
   for (int i = 0; i < 400; ++i) bytes += LinhaDe(i == 0 ? "001" : "002", 70) + "\r\n";
   PastaLeiaute::Escreve(bytes);
-  const int64_t n = static_cast<int64_t>(bytes.size());
-
-  // A duplicate of the reader's descriptor shares its offset and outlives its close, so every
-  // mark, the end message's included, is how far the reader has read the file by then.
-  int copia = -1;
-  vista.marcador = [&copia] {
-    if (copia < 0) {
-      const auto fds = teste::DescritoresLeiaute();
-      if (fds.size() == 1) copia = dup(fds[0]);
-    }
-    return copia < 0 ? int64_t{-1} : static_cast<int64_t>(lseek(copia, 0, SEEK_CUR));
-  };
-  const auto lidoAoFim = [&](const std::u16string &tipo, const std::u16string &banco) {
-    vista.operacoes.clear();
-    Carrega(vista, tipo, banco);
-    if (copia >= 0) close(copia);
-    copia = -1;
-    return vista.operacoes.empty() ? int64_t{-2} : vista.operacoes.back().marca;
-  };
-
-  // The total load shows that the mark follows the reading.
-  EXPECT_EQ(lidoAoFim(u"Total", u""), n);
-  const int64_t lido = lidoAoFim(u"Parcial", u"001");
-  EXPECT_GT(lido, 0);
-  EXPECT_LT(lido, n / 2);
+  const carga::Resultado r = Carrega(vista, u"Parcial", u"001");
+  EXPECT_EQ(r.sha256, sha256::Hex(bytes));
+  EXPECT_EQ(Quadros().size(), 1u);
+  EXPECT_EQ(vista.comandos, 1);
 }
 
 // Asks the run to stop, as a signal does, once it has reported `depois` commands (0: before the
@@ -640,8 +603,8 @@ class ParaDepoisDe : public teste::AndamentoGravado {
       : parada_(parada), depois_(depois), sinal_(sinal) {
     if (depois_ == 0) parada_.store(sinal_);
   }
-  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override {
-    AndamentoGravado::ComandoEnviado(codigo, resultado);
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override {
+    AndamentoGravado::ComandoEnviado(codigo, resultado, escrito);
     if (++vistos_ == depois_) parada_.store(sinal_);
   }
 
@@ -684,12 +647,11 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
     ecf.Reinicia();
     std::atomic<int> parada{0};
     ParaDepoisDe relato(parada, caso.depois, caso.sinal);
-    const carga::Resultado r = carga::CargaLeiaute(relato, caso.tipo, caso.banco, &parada);
+    const carga::Resultado r = carga::CargaLeiaute(relato, caso.tipo, caso.banco, {&parada});
 
     EXPECT_EQ(r.status, 128 + caso.sinal);
     EXPECT_EQ(r.mensagem, caso.mensagem);
     EXPECT_TRUE(r.leuArquivo);
-    EXPECT_FALSE(r.falha);
     EXPECT_EQ(r.comandos.size(), caso.depois);
     EXPECT_EQ(Quadros().size(), caso.depois) << "no command after the stop";
     EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
@@ -728,13 +690,17 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
     const char *mensagem;
   } casos[] = {
       {"tres_seguidos", leituras({0, 0, 0}), 3, 3, carga::Falha,
-       "O ECF não responde: 3 comandos seguidos sem resposta (verifique cabo, porta e "
-       "velocidade)"},
+       "Carga parada: o ECF não respondeu a 3 comandos seguidos dentro da espera da troca "
+       "(cerca de 3 s cada), depois de 3 de 6 comandos enviados: o ECF ficou com parte dos "
+       "leiautes. Um ECF lento demais parece igual; verifique cabo, porta e velocidade"},
       {"depois_de_um_confirmado", leituras({1, 0, 0}), 2, 3, carga::Falha,
-       "O ECF não responde: 2 comandos seguidos sem resposta (verifique cabo, porta e "
-       "velocidade)"},
+       "Carga parada: o ECF não respondeu a 2 comandos seguidos dentro da espera da troca "
+       "(cerca de 3 s cada), depois de 3 de 6 comandos enviados: o ECF ficou com parte dos "
+       "leiautes. Um ECF lento demais parece igual; verifique cabo, porta e velocidade"},
       {"um_basta", leituras({1, 1, 1, 0}), 1, 4, carga::Falha,
-       "O ECF não responde: 1 comando sem resposta (verifique cabo, porta e velocidade)"},
+       "Carga parada: o ECF não respondeu a 1 comando dentro da espera da troca (cerca de 3 s "
+       "cada), depois de 4 de 6 comandos enviados: o ECF ficou com parte dos leiautes. Um ECF "
+       "lento demais parece igual; verifique cabo, porta e velocidade"},
       {"resposta_no_meio_recomeca", leituras({0, 0, 1, 0, 0}), 3, 6, carga::NaoConfirmados,
        "O ECF não confirmou 4 de 6 comandos!!!"},
       {"recusa_e_resposta", leituras({-5, -5, -5, -5, -5, -5}), 1, 6, carga::NaoConfirmados,
@@ -749,7 +715,7 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
     ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
     teste::AndamentoGravado relato;
     const carga::Resultado r =
-        carga::CargaLeiaute(relato, carga::Tipo::Total, u"", nullptr, caso.limite);
+        carga::CargaLeiaute(relato, carga::Tipo::Total, u"", {nullptr, caso.limite});
 
     EXPECT_EQ(r.status, caso.status);
     EXPECT_EQ(r.mensagem, caso.mensagem);
@@ -782,7 +748,7 @@ TEST_F(Carga, AnunciaOsComandosNoInicio) {
 TEST_F(Carga, SemParadaPedidaVaiAteOFim) {
   PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
   std::atomic<int> parada{0};
-  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", &parada);
+  const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", {&parada});
   EXPECT_EQ(r.status, carga::Concluida);
   EXPECT_EQ(r.comandos.size(), 2u);
   ASSERT_FALSE(vista.operacoes.empty());
@@ -794,9 +760,9 @@ TEST_F(Carga, FalhaVoltaNoResultado) {
   carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"");  // no file
   EXPECT_EQ(r.status, carga::Falha);
   EXPECT_FALSE(r.leuArquivo);
-  ASSERT_TRUE(r.falha);
-  EXPECT_TRUE(r.mensagem.starts_with("Arquivo não encontrado: LEIAUTE.TXT")) << r.mensagem;
-  EXPECT_THROW(std::rethrow_exception(r.falha), std::runtime_error);
+  EXPECT_TRUE(r.mensagem.starts_with("Arquivo não encontrado: LEIAUTE.TXT na pasta "))
+      << r.mensagem;
+  EXPECT_EQ(r.sha256, "");
 
   PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
   VistaQueRecusa recusa;

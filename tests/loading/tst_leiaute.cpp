@@ -21,8 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "loading/verificacao.h"
 #include "printer_link/texto.h"
 #include "tests/loading/pasta_leiaute.h"
+#include "tests/support/arquivos_com_achados.h"
 
 namespace {
 
@@ -257,7 +259,9 @@ TEST(Falhas, ArquivoAusente) {
   PastaLeiaute::Escreve("001\r\n");
   std::filesystem::rename("LEIAUTE.TXT", "leiaute.txt");
   for (const auto &[nome, operacao] : kOperacoes)
-    EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT") << nome;
+    EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT na pasta " +
+                                        std::filesystem::current_path().string())
+        << nome;
 }
 
 // Tests run as root, where file permissions do not stop reading, so the unreadable files here
@@ -337,3 +341,40 @@ TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
 }
 
 }  // namespace
+
+// The window's reader: the bank list and the lines a load sends, from the same table of files
+// that the check and the command line's load use. A leading BOM is no part of any line.
+TEST(Achados, OLeitorDaJanelaComoACarga) {
+  for (const auto &c : teste::ArquivosComAchados()) {
+    SCOPED_TRACE(c.nome);
+    PastaLeiaute pasta;
+    PastaLeiaute::Escreve(c.bytes);
+    std::vector<std::string> codigos;
+    for (const auto &codigo : CodigosBanco()) codigos.push_back(ParaTexto8(codigo));
+    EXPECT_EQ(codigos, c.codigos);
+    const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
+    EXPECT_EQ(arquivo.Bytes(), c.bytes);
+    std::vector<std::string> quadros;
+    for (const auto &linha : arquivo.Linhas()) quadros.push_back("*38|" + linha.Bytes);
+    EXPECT_EQ(quadros, c.quadros);
+    std::vector<std::string> achados;
+    for (const auto &a : Verifica(arquivo)) achados.push_back(a.texto);
+    ASSERT_EQ(achados.size(), c.achados.size());
+    for (size_t i = 0; i < achados.size(); ++i)
+      EXPECT_TRUE(achados[i].starts_with(c.achados[i])) << achados[i];
+  }
+}
+
+// Findings of one kind past the first twenty are counted in one more, so the check's output
+// stays short whatever the file holds; each kind is counted on its own.
+TEST(Achados, RepetidosAlemDeVinteSaoContados) {
+  std::string bytes;
+  for (int i = 0; i < 30; ++i) bytes += "001 A\r\n\r\n";
+  const auto achados = Verifica(ArquivoLeiaute(bytes));
+  ASSERT_EQ(achados.size(), 42u);
+  EXPECT_EQ(achados[40].linha, 0);
+  EXPECT_EQ(achados[40].texto,
+            "e mais 10 linhas em branco (só os 20 primeiros de cada tipo são listados)");
+  EXPECT_TRUE(achados[41].texto.starts_with("e mais 9 códigos de banco repetidos"));
+  EXPECT_TRUE(achados[41].bloqueia);
+}

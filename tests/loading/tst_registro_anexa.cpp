@@ -114,8 +114,9 @@ TEST_F(RegistroAnexa, CadaLinhaLevaOContextoDaTentativa) {
   teste::PastaLeiaute::Escreve(leiaute);
   registro::Resumo r = UmResumo(u"001");
   r.inicio.clear();
+  r.sha256 = sha256::Hex(leiaute);  // the fingerprint of the bytes the caller read
   registro::Anexa(r, "linha de comando");
-  r.sha256 = "";  // the caller says it read no file
+  r.sha256 = "";  // the caller read no file
   r.inicio = "2026-12-13T18:02:11-03:00";
   r.fim = "2026-12-13T18:02:19-03:00";
   registro::Anexa(r, "linha de comando");

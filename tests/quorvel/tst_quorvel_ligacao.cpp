@@ -106,7 +106,12 @@ TEST_F(Ligacao, DesligamentoDaResultadosNegativosDepoisDeNQuadros) {
     ASSERT_EQ(Abre(), QUORVEL_OK);
     for (int i = 0; i < n; ++i)
       EXPECT_GT(EnviaComando("00" + std::string(1, static_cast<char>('0' + i))), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_LT(EnviaComando("999"), 0) << i;
+    // The line is gone: nothing is confirmed, and the exchange says the link dropped.
+    for (int i = 0; i < 3; ++i) {
+      bool caiu = false;
+      EXPECT_LE(EnviaComando("999", nullptr, &caiu), 0) << i;
+      EXPECT_TRUE(caiu) << i;
+    }
     std::string resposta(1024, ' ');
     EXPECT_LT(ecf::ECFWriteSerial("*38|999", 7, u"Serial"), 0);
     EXPECT_LT(ecf::ECFReadSerial(resposta, 1024, u"Serial"), 0);

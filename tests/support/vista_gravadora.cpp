@@ -184,7 +184,9 @@ void AndamentoGravado::Progresso(float valor) {
   Grava(Value(valor));
 }
 
-void AndamentoGravado::ComandoEnviado(const std::u16string &codigo, int16_t resultado) {
+void AndamentoGravado::ComandoEnviado(const std::u16string &codigo, int16_t resultado,
+                                      bool escrito) {
+  if (!escrito) ++naoEscritos;
   Grava(Comando(codigo, resultado));
 }
 

@@ -76,11 +76,13 @@ class AndamentoGravado : public carga::Andamento {
   // The number of commands that the run announced at its start, kept apart from the records
   // (Form1's records have no such thing); -1 until the run started.
   int comandos = -1;
+  // Commands reported as never written, kept apart like `comandos`.
+  int naoEscritos = 0;
 
   void Inicio(int16_t tamanho, float maximo, int previstos) override;
   void Banco(const std::u16string &caption) override;
   void Progresso(float valor) override;
-  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override;
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override;
   void Fim(const std::u16string &mensagem, carga::Icone icone) override;
 
  protected:

@@ -152,6 +152,12 @@ TEST_P(Tratador, PedeAJanelaEABibliotecaEmOrdem) {
 
   Clique(f, caso.clique);
 
+  // A message that names the folder searched names this test's own temporary one: compared as
+  // "PASTA".
+  const std::u16string pasta = DeUtf8(std::filesystem::current_path().string());
+  for (auto &op : toolkit.operacoes)
+    if (const auto i = op.texto.find(pasta); i != std::u16string::npos)
+      op.texto.replace(i, pasta.size(), u"PASTA");
   EXPECT_EQ(toolkit.operacoes, caso.operacoes);
   EXPECT_EQ(Chamadas(), caso.chamadas);
   EXPECT_EQ(f.PortaSerial, caso.porta);
@@ -380,15 +386,33 @@ std::vector<CasoTratador> Casos() {
                         : std::vector<std::string>{},
                  1, 9600});
   // A failure inside a handler is reported with the critical icon, and the window stays.
-  CasoTratador sem = {"enviar_sem_arquivo",
-                      Junta(kAbreCom1, {Clica(Controle::Opt_Total), Apaga()}),
-                      Controle::Cmd_Enviar,
-                      Envio({LeValue("Opt_Total", true)},
-                            {Box(u"Arquivo não encontrado: LEIAUTE.TXT", form1::Icone::Critico)}),
-                      {},
-                      1,
-                      9600};
+  CasoTratador sem = {
+      "enviar_sem_arquivo",
+      Junta(kAbreCom1, {Clica(Controle::Opt_Total), Apaga()}),
+      Controle::Cmd_Enviar,
+      Envio({LeValue("Opt_Total", true)},
+            {Box(u"Arquivo não encontrado: LEIAUTE.TXT na pasta PASTA", form1::Icone::Critico)}),
+      {},
+      1,
+      9600};
   c.push_back(sem);
+  // Commands that could not be written (the line gone at each write) make a failure told with
+  // its cause in a critical box, never the printer's "não confirmou".
+  c.push_back(
+      {"enviar_sem_escrever",
+       Junta(kAbreCom1, {Clica(Controle::Opt_Total), Responde("ECFWriteSerial", -11),
+                         Responde("ECFWriteSerial", -11)}),
+       Controle::Cmd_Enviar,
+       Envio({LeValue("Opt_Total", true)},
+             {Max(18), Repinta(), Caption("Lbl_Banco", u"Alteração do Banco: 001"), Repinta(),
+              Value(18, 1), Repinta(1), Caption("Lbl_Banco", u"Alteração do Banco: 002", 1),
+              Repinta(1), Value(18, 2), Repinta(2),
+              Box(u"linha 1 não enviada: a ligação caiu (ECFWriteSerial devolveu -11) (2 "
+                  u"de 2 comandos não enviados)",
+                  form1::Icone::Critico, 2)}),
+       {"ECFWriteSerial 11 \"*38|001 AAA\" Serial", "ECFWriteSerial 11 \"*38|002 BBB\" Serial"},
+       1,
+       9600});
   return c;
 }
 

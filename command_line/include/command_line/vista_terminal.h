@@ -32,7 +32,7 @@ class VistaTerminal final : public carga::Andamento {
   void Inicio(int16_t tamanho, float maximo, int comandos) override;
   void Banco(const std::u16string &caption) override;
   void Progresso(float valor) override;
-  void ComandoEnviado(const std::u16string &codigo, int16_t resultado) override;
+  void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) override;
   void Fim(const std::u16string &mensagem, carga::Icone icone) override;
 
   // Draws the line again at the terminal's current width: after a resize, from any thread.

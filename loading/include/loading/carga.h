@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
+
+#include "loading/leiaute.h"
 
 namespace carga {
 
@@ -34,8 +35,9 @@ class Andamento {
   // Lbl_Banco's caption: "Alteração do Banco: " and the bank being changed.
   virtual void Banco(const std::u16string &caption) = 0;
   virtual void Progresso(float valor) = 0;
-  // After each command: the line's bank code and what the exchange handed back (> 0 confirmed).
-  virtual void ComandoEnviado(const std::u16string &codigo, int16_t resultado) = 0;
+  // After each command: the line's bank code, what the exchange handed back (> 0 confirmed),
+  // and whether its write was made at all (false: it never reached the printer).
+  virtual void ComandoEnviado(const std::u16string &codigo, int16_t resultado, bool escrito) = 0;
   // The end message; a window shows it in a modal box and returns when the operator closed it.
   virtual void Fim(const std::u16string &mensagem, Icone icone) = 0;
 };
@@ -43,9 +45,9 @@ class Andamento {
 // How a run ended, by the status number that the load log writes (and that the command line
 // ends with): 0, 1, 3, 4, or 128 + the signal that stopped it.
 enum Status : int {
-  Concluida = 0,           // every command confirmed
-  Falha = 1,               // a failure of the file or during the run, or a silent printer
-  NaoConfirmados = 3,      // some commands were not confirmed
+  Concluida = 0,       // every command confirmed
+  Falha = 1,           // a failure of the file or during the run, a silent printer, a dropped link
+  NaoConfirmados = 3,  // some commands were not confirmed
   BancoNaoEncontrado = 4,  // a partial load matched no line
 };
 inline constexpr int StatusInterrompida(int sinal) {
@@ -60,7 +62,7 @@ struct Comando {
 };
 
 struct Resultado {
-  bool leuArquivo = false;        // the run got past the file's length check
+  bool leuArquivo = false;        // the run read the file
   std::vector<Comando> comandos;  // in the order sent
   int naoConfirmados = 0;         // of the commands written and not confirmed, and the unwritten
   int naoEscritos = 0;            // commands whose write could not be made at all
@@ -68,17 +70,32 @@ struct Resultado {
   int previstos = 0;              // the commands the run was to send (Andamento::Inicio)
   std::string mensagem;  // UTF-8: the end message, the failure's text or the interruption's
   int status = Concluida;
-  std::exception_ptr falha;  // the failure that ended the run, for the front end to report
+  bool ligacaoCaiu = false;  // the run stopped because the link to the printer was gone
+  std::string sha256;        // of the file's bytes that the run read; "" when it read none
 };
 
-// Runs one load. `parada`, when given, stops the run between two commands once it holds a
-// signal's number (never inside a command): the file is closed and no end message is shown.
-// `semResposta`, when above 0, stops the run with status Falha once that many commands in a
-// row got no answer at all (the printer stayed silent through every read); 0 never stops, as
-// the window wants. Failures of the file (missing, unreadable, longer than 32,767 bytes) end
-// the run and come back in Resultado::falha; nothing is thrown. Returns after the end message
-// was shown.
+// How a run goes on when things go wrong; the window's defaults follow the original program.
+struct Regras {
+  // When given, stops the run between two commands once it holds a signal's number (never
+  // inside a command): no end message is shown.
+  const std::atomic<int> *parada = nullptr;
+  // Above 0, stops the run with status Falha once that many written commands in a row got no
+  // answer at all; 0 never stops.
+  int semResposta = 0;
+  // Stops the run with status Falha at the first write or read that fails because the line is
+  // gone (a hang-up, a device removed): what follows could not reach the printer either.
+  bool paraSeCair = false;
+};
+
+// Runs one load of a file already read: the count, the bar's scale and every command come from
+// these bytes. Nothing is thrown: a failure comes back in the status and the message. Returns
+// after the end message was shown.
+Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo tipo,
+                       const std::u16string &Banco, const Regras &regras = {});
+
+// Reads LEIAUTE.TXT of the current folder once and runs the load on it. A file missing,
+// unreadable or longer than 32,767 bytes ends the run before anything is reported or sent.
 Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
-                       const std::atomic<int> *parada = nullptr, int semResposta = 0);
+                       const Regras &regras = {});
 
 }  // namespace carga

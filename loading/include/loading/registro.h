@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loading/carga.h"
+#include "loading/verificacao.h"
 
 namespace registro {
 
@@ -33,12 +34,24 @@ struct Resumo {
   Pedido pedido;
   std::string inicio;  // when the attempt started, as Agora gives it; Anexa fills it when empty
   carga::Resultado resultado;
-  std::string fim = {};  // when it ended, as Agora gives it; Anexa fills it when empty
-  // SHA-256 (hex) of the LEIAUTE.TXT that the attempt read, "" when it read none. Unset, Anexa
-  // takes that of the file in the current folder as it is then (a load refused after its check
-  // of the file).
-  std::optional<std::string> sha256 = std::nullopt;
+  // When it ended, as Agora gives it: when the run reported its end, before a window's box
+  // waits for the operator. Anexa fills it when empty.
+  std::string fim = {};
+  // SHA-256 (hex) of the LEIAUTE.TXT bytes that the attempt read and checked, "" when it read
+  // none.
+  std::string sha256 = {};
+  // The printer-link library in use (its absolute path) and the device of the open, as whoever
+  // opened the port found them; "" when unknown.
+  std::string biblioteca = {};
+  std::string dispositivo = {};
+  // The check's blocking findings that --forca overrode: the load was sent all the same.
+  bool forcada = false;
+  std::vector<Achado> achados = {};
 };
+
+// The library in use and the device of the last open, as the printer link tells them now: for
+// whoever opened the port to put in its Resumo.
+void DizLigacao(Resumo &resumo);
 
 // Now, in local time with the offset from UTC: "2026-12-13T18:02:11-03:00".
 std::string Agora();
@@ -47,20 +60,19 @@ std::string Agora();
 // regular file, or longer than a load takes (32,767 bytes): such a file is never read by a load.
 std::string Sha256Leiaute();
 
-// The keys tipo, banco, porta, velocidade, enviados, nao_confirmados, mensagem, status and
-// comandos (each with codigo and resultado).
+// The keys tipo, banco, porta, velocidade, enviados, previstos, nao_confirmados, mensagem,
+// status, comandos (each with codigo and resultado), nao_enviados, biblioteca and dispositivo;
+// forcada and achados (each with linha, texto and bloqueia) when the check was overridden.
 nlohmann::json ParaJson(const Resumo &resumo);
 
 // The log file's path from the environment; throws when neither XDG_STATE_HOME nor HOME gives
 // an absolute folder.
 std::filesystem::path CaminhoRegistro();
 
-// Appends the summary plus the attempt's context as one line: inicio and fim, origem,
-// dispositivo (the device of the last open, when the library tells it: ecf::UltimaAbertura;
-// "" otherwise), versao (the program's), maquina (the host name), pasta (the absolute current
-// folder) and sha256. With a single write to a file opened for appending, so that lines of two
-// programs never interleave. Creates the folders (0700) when missing. Throws
-// std::runtime_error naming the file and the cause.
+// Appends the summary plus the attempt's context as one line: inicio and fim, origem, versao
+// (the program's), maquina (the host name), pasta (the absolute current folder) and sha256. With a
+// single write to a file opened for appending, so that lines of two programs never interleave.
+// Creates the folders (0700) when missing. Throws std::runtime_error naming the file and the cause.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
 // Anexa, but a log that cannot be written is reported once per process on standard error and
@@ -89,11 +101,12 @@ Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
 // other text comes back as it is.
 std::string DataHora(const std::string &inicio);
 
-// Runs carga::CargaLeiaute(andamento, pedido.tipo, pedido.banco, parada, semResposta) and
-// appends its line to the log whatever the outcome (a missing or unreadable file too), as
-// AnexaOuAvisa does. Gives the run's summary; a failure of the run is in resultado.falha, not
-// thrown. The window passes no semResposta: it never stops for a silent printer.
-Resumo CargaRegistrada(carga::Andamento &andamento, const Pedido &pedido, const std::string &origem,
-                       const std::atomic<int> *parada = nullptr, int semResposta = 0);
+// Runs the load that `resumo.pedido` asks for, on `arquivo` when given (the bytes the caller
+// read and checked) or on LEIAUTE.TXT read now, and appends its line to the log whatever the
+// outcome (a missing or unreadable file too), as AnexaOuAvisa does. `resumo` comes with what
+// the caller knows (the port's library and device, an overridden check); the run's outcome,
+// sha256 and fim are filled here. Nothing is thrown. The window passes the default rules.
+Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::string &origem,
+                       const carga::Regras &regras = {}, const ArquivoLeiaute *arquivo = nullptr);
 
 }  // namespace registro

@@ -14,5 +14,9 @@
 // cannot be called), whatever the reads found, and when no read could be made. The write's own
 // result is never handed back.
 // `naoEscrito`, when given, receives why the write was not made ("" when it was): a frame too
-// long for one command, or a library without a write function that can be called.
-int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito = nullptr);
+// long for one command, or a library without a write function that can be called, or a write
+// that failed because the line is gone.
+// `caiu`, when given, is set when the write or a read failed because the line is gone (the
+// stand-in's hang-up or I/O error codes): nothing sent after it can reach the printer.
+int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito = nullptr,
+                     bool *caiu = nullptr);

@@ -41,6 +41,9 @@ class Form1 {
   // Port and speed of the last open that succeeded: what the load log says a load went to.
   int32_t PortaAberta = 0;
   int32_t VelocidadeAberta = 0;
+  // The library and device of the open link, for the load log.
+  std::string BibliotecaAberta;
+  std::string DispositivoAberto;
 
   // The handlers.
   void Form_Load();

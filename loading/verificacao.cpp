@@ -1,0 +1,222 @@
+#include "loading/verificacao.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "printer_link/texto.h"
+
+namespace {
+
+// "*38|" and the line must fit the 16-bit length that the exchange hands to the library.
+constexpr size_t kMaiorLinha = INT16_MAX - 4;
+
+// The kinds of a line's findings, each capped on its own.
+enum Tipo : size_t {
+  Branca,
+  Curta,
+  Repetida,
+  Longa,
+  Controle,
+  Nulo,
+  Tabulacao,
+  LfSolto,
+  kTipos,
+};
+
+// How the count of the left-out findings of each kind names them.
+constexpr std::array<const char *, kTipos> kNomes = {
+    "linhas em branco",
+    "linhas com menos de três caracteres",
+    "códigos de banco repetidos",
+    "linhas longas demais",
+    "códigos de banco com caractere de controle",
+    "linhas com byte nulo",
+    "linhas com tabulação",
+    "linhas com LF sem CR",
+};
+
+class Lista {
+ public:
+  void Arquivo(std::string texto, bool bloqueia) {
+    achados_.push_back({0, std::move(texto), bloqueia});
+  }
+  void Linha(Tipo tipo, int linha, std::string texto, bool bloqueia) {
+    if (++contagem_[tipo] <= kAchadosPorTipo)
+      achados_.push_back({linha, std::move(texto), bloqueia});
+    bloqueia_[tipo] = bloqueia;
+  }
+  std::vector<Achado> Fim() && {
+    for (size_t t = 0; t < kTipos; ++t)
+      if (contagem_[t] > kAchadosPorTipo)
+        achados_.push_back({0,
+                            "e mais " + std::to_string(contagem_[t] - kAchadosPorTipo) + " " +
+                                kNomes[t] + " (só os " + std::to_string(kAchadosPorTipo) +
+                                " primeiros de cada tipo são listados)",
+                            bloqueia_[t]});
+    return std::move(achados_);
+  }
+
+ private:
+  std::vector<Achado> achados_;
+  std::array<int, kTipos> contagem_{};
+  std::array<bool, kTipos> bloqueia_{};
+};
+
+// A byte that a terminal or the printer takes as a control: C0 (but NUL, which has its own
+// finding), DEL, and the five bytes that the 8-bit code page leaves undefined (C1 controls).
+bool ByteDeControle(unsigned char c) {
+  return (c != 0 && c < 0x20) || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
+         c == 0x9D;
+}
+
+// Valid UTF-8 holding at least one sequence of two bytes or more: text saved as UTF-8, whose
+// accented letters would reach the printer as two 8-bit characters each.
+bool Utf8ComAcentos(std::string_view b) {
+  bool multi = false;
+  for (size_t i = 0; i < b.size();) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07u;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k <= n; ++k) {
+      if (i + k >= b.size()) return false;
+      const auto d = static_cast<unsigned char>(b[i + k]);
+      if ((d & 0xC0u) != 0x80u) return false;
+      cp = (cp << 6) | (d & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    multi = true;
+    i += n + 1;
+  }
+  return multi;
+}
+
+}  // namespace
+
+std::vector<Achado> Verifica(const ArquivoLeiaute &arquivo) {
+  Lista lista;
+  const std::string &bytes = arquivo.Bytes();
+  const bool bom = bytes.starts_with(MarcaBom);
+  if (bom)
+    lista.Arquivo(
+        "começa com a marca BOM do UTF-8 (bytes EF BB BF), que um editor grava ao salvar como "
+        "\"UTF-8 com BOM\": a carga não a envia, mas o arquivo foi salvo em UTF-8; salve-o sem "
+        "BOM, como ANSI/Windows-1252",
+        true);
+  if (Utf8ComAcentos(std::string_view(bytes).substr(bom ? MarcaBom.size() : 0)))
+    lista.Arquivo(
+        "está em UTF-8, com letras acentuadas de dois bytes: o ECF recebe 2 bytes por letra "
+        "acentuada; salve o arquivo como ANSI/Windows-1252",
+        true);
+  const bool cr = bytes.find('\r') != std::string::npos;
+  const bool soLf = !cr && bytes.find('\n') != std::string::npos;
+  if (soLf)
+    lista.Arquivo(
+        "tem quebras de linha LF mas nenhum CR: é lido como uma só linha e enviado como um só "
+        "comando; salve o arquivo com quebras de linha CR LF",
+        true);
+
+  std::map<std::u16string, int> primeira;  // bank code -> the first line that holds it
+  for (const LinhaLeiaute &linha : arquivo.Linhas()) {
+    const int numero = linha.Numero;
+    const std::string &b = linha.Bytes;
+    if (b.empty()) {
+      lista.Linha(Branca, numero, "linha em branco: uma carga total a envia como um leiaute vazio",
+                  true);
+      continue;
+    }
+    const std::string codigo = Utf8(linha.Codigo);
+    if (b.size() < 3)
+      lista.Linha(
+          Curta, numero,
+          "linha com menos de três caracteres: código de banco \"" + codigo + "\" incompleto",
+          true);
+    const auto [onde, nova] = primeira.emplace(linha.Codigo, numero);
+    if (!nova)
+      lista.Linha(Repetida, numero,
+                  "código de banco \"" + codigo + "\" repetido (primeira vez na linha " +
+                      std::to_string(onde->second) +
+                      "): uma carga total deixa no ECF o leiaute da última, uma carga parcial o "
+                      "da linha " +
+                      std::to_string(onde->second),
+                  true);
+    if (b.size() > kMaiorLinha)
+      lista.Linha(Longa, numero,
+                  "linha de " + std::to_string(b.size()) +
+                      " caracteres, longa demais para um comando (máximo " +
+                      std::to_string(kMaiorLinha) + ")",
+                  true);
+    const std::string_view noCodigo = std::string_view(b).substr(0, 3);
+    bool controle = false;
+    for (const char c : noCodigo)
+      controle = controle || ByteDeControle(static_cast<unsigned char>(c));
+    if (controle)
+      lista.Linha(Controle, numero,
+                  "caractere de controle (uma tabulação, por exemplo) antes do código de banco ou "
+                  "dentro dele: o ECF guardaria o leiaute sob o código \"" +
+                      codigo + "\", que ninguém digita; apague o caractere",
+                  true);
+    if (b.find('\0') != std::string::npos)
+      lista.Linha(Nulo, numero,
+                  "byte nulo (0) na linha: uma biblioteca que lê o comando como texto o cortaria "
+                  "ali; apague-o",
+                  true);
+    if (b.find('\t', 3) != std::string::npos)
+      lista.Linha(Tabulacao, numero, "tabulação dentro da linha: é enviada ao ECF como está",
+                  false);
+    if (!soLf && b.find('\n') != std::string::npos)
+      lista.Linha(LfSolto, numero,
+                  "LF sem CR dentro da linha: não a termina, é enviado ao ECF como parte dela",
+                  true);
+  }
+  if (arquivo.Linhas().empty()) lista.Arquivo("está vazio: uma carga não envia nada", false);
+  return std::move(lista).Fim();
+}
+
+Verificacao VerificaLeiaute() {
+  Verificacao v;
+  try {
+    v.arquivo = ArquivoLeiaute::Le();
+  } catch (const std::overflow_error &) {
+    std::error_code erro;
+    const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
+    v.achados.push_back({0,
+                         "tem " + (erro ? std::string("mais de 32767") : std::to_string(tamanho)) +
+                             " bytes, acima do limite de 32767: uma carga falha antes de "
+                             "enviar qualquer comando",
+                         false});
+    return v;
+  }
+  v.achados = Verifica(*v.arquivo);
+  return v;
+}
+
+std::vector<Achado> Bloqueios(const std::vector<Achado> &achados) {
+  std::vector<Achado> r;
+  for (const auto &a : achados)
+    if (a.bloqueia) r.push_back(a);
+  return r;
+}
