@@ -2,7 +2,7 @@
 # The command line in a console under Wine, read back from the console's screen buffer as
 # characters (leitor_console.exe runs the program in a console of its own): the Portuguese texts
 # appear as such, the progress line leaves no escape behind, --help gives the Windows paths, a
-# missing library names the folder it belongs in.
+# missing library names the folder it belongs in, a missing LEIAUTE.TXT the folder searched.
 #   console.sh PASTA LEITOR LEIAUTE
 # PASTA holds leiaute-cheque.com and the fake Quorvel.dll; LEIAUTE is a LEIAUTE.TXT to load.
 set -uo pipefail
@@ -116,6 +116,13 @@ else
   falhas=$((falhas + 1))
 fi
 sem_lixo sem_biblioteca
+
+# No LEIAUTE.TXT where the program runs: the folder searched is named.
+mkdir -p "$base/vazia"
+na_console sem_arquivo "$base/vazia" "$pasta_programa/leiaute-cheque.com" \
+  --total --porta 1 --velocidade 9600
+tem sem_arquivo "Arquivo não encontrado: LEIAUTE.TXT na pasta $(janela_w "$base/vazia")"
+sem_lixo sem_arquivo
 
 echo "$falhas failure(s)"
 [ "$falhas" = 0 ]

@@ -4,7 +4,8 @@
 //
 //   piloto_form1 disposicao PROGRAMA DPI CAPTURA.bmp   the 26 controls, states, focus, Tab, close
 //   piloto_form1 tratadores PROGRAMA REGISTRO           the handlers end to end with the fake
-//   piloto_form1 sem_leiaute PROGRAMA                   no LEIAUTE.TXT: reported, status 1
+//   piloto_form1 sem_leiaute PROGRAMA PASTA             no LEIAUTE.TXT in PASTA: reported, status 1
+//   piloto_form1 sem_escrita PROGRAMA CAPTURA.bmp       a library without ECFWriteSerial
 //   piloto_form1 setas PROGRAMA                         arrow keys in the three option groups
 //   piloto_form1 biblioteca PROGRAMA TEXTO CAPTURA.bmp  Abre Porta without a usable Quorvel.dll
 //   piloto_form1 ponta PROGRAMA CAPTURA.bmp             stand-in + simulator, a slow load seen
@@ -791,14 +792,49 @@ void BibliotecaErrada(const std::wstring &esperado, const std::wstring &captura)
   Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
 }
 
-void SemLeiaute() {
+// A load through a library without ECFWriteSerial: nothing is written, and the window says so in
+// an error box with the cause, not as commands the printer did not confirm.
+void SemEscrita(const std::wstring &captura) {
+  if (!Abertura()) return;
+  Clica("Opt_Com1");
+  Clica("Opt_Velo_1");
+  Clica("Cmd_Abre");
+  Verifica(Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; }),
+           "the library without ECFWriteSerial opens the port");
+  Clica("Opt_Total");
+  Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]); });
+  Clica("Cmd_Enviar");
+  HWND caixa = nullptr;
+  Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
+  Verifica(caixa != nullptr, "the load's end is reported in a box");
+  if (caixa != nullptr) {
+    const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
+    Verifica(texto.find(L"a biblioteca não tem ECFWriteSerial") != std::wstring::npos &&
+                 texto.find(L"comandos não enviados") != std::wstring::npos,
+             "the box gives the cause and the commands not sent: " + Utf8(texto));
+    Verifica(texto.find(L"não confirmou") == std::wstring::npos,
+             "the box does not blame the printer");
+    std::string cor;
+    Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
+    Verifica(cor == "error", "with the error icon (" + cor + ")");
+    if (!captura.empty()) Verifica(Captura(captura), "screenshot of the box saved");
+    PostMessageW(GetDlgItem(caixa, IDOK), BM_CLICK, 0, 0);
+    Verifica(Espera([&] { return !IsWindow(caixa); }) && IsWindow(form1),
+             "the window stays after the box");
+  }
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
+void SemLeiaute(const std::wstring &pasta) {
   HWND caixa = nullptr;
   Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
   Verifica(caixa != nullptr, "a missing LEIAUTE.TXT is reported in a box");
   if (caixa != nullptr) {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
-    Verifica(texto.find(L"LEIAUTE.TXT") != std::wstring::npos,
-             "the box names the file: " + Utf8(texto));
+    Verifica(texto == L"Arquivo não encontrado: LEIAUTE.TXT na pasta " + pasta,
+             "the box names the file and the folder searched: " + Utf8(texto));
     Verifica(Classe(GetWindow(caixa, GW_OWNER)) == L"LeiauteCheque.Form1", "owned by Form1");
     std::string cor;
     Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
@@ -874,10 +910,10 @@ void PontaAPonta(const std::wstring &captura) {
 int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
-    static_cast<void>(
-        std::fprintf(stderr,
-                     "usage: piloto_form1 disposicao|tratadores|sem_leiaute|setas|biblioteca|ponta "
-                     "PROGRAMA ...\n"));
+    static_cast<void>(std::fprintf(
+        stderr,
+        "usage: piloto_form1 disposicao|tratadores|sem_leiaute|sem_escrita|setas|biblioteca|ponta "
+        "PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
@@ -887,8 +923,10 @@ int wmain(int argc, wchar_t **argv) {
     Disposicao(_wtoi(argv[3]), argc >= 5 ? argv[4] : L"");
   else if (modo == L"tratadores" && argc >= 4)
     Tratadores(argv[3]);
-  else if (modo == L"sem_leiaute")
-    SemLeiaute();
+  else if (modo == L"sem_leiaute" && argc >= 4)
+    SemLeiaute(argv[3]);
+  else if (modo == L"sem_escrita")
+    SemEscrita(argc >= 4 ? argv[3] : L"");
   else if (modo == L"setas")
     Setas();
   else if (modo == L"biblioteca" && argc >= 4)
