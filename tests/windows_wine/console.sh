@@ -77,8 +77,8 @@ cp "$leiaute" "$base/carga/LEIAUTE.TXT"
 na_console carga "$base/carga" "$pasta_programa/leiaute-cheque.com" \
   --total --porta 1 --velocidade 9600 --forca
 # The progress line, redrawn in place for each command, ends as the last one drew it; the
-# message follows on a line of its own.
-if [ "$(cat "$TELA")" = $'Alteração do Banco: ABC  5 de 5\nAlteração Concluída !!!' ]; then
+# message follows on a line of its own (after what --forca said it overrides).
+if [ "$(tail -n 2 "$TELA")" = $'Alteração do Banco: ABC  5 de 5\nAlteração Concluída !!!' ]; then
   echo "ok: carga: the progress line and the message, as such"
 else
   echo "FAILED: carga: not the progress line and the message"
