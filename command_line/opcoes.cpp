@@ -89,12 +89,19 @@ const char *const kRodape =
     "       outro caminho para o registro de cargas da máquina (vazio: nenhum)\n"
     "\n"
     "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
+#ifdef _WIN32
+    "linha JSON a %LOCALAPPDATA%\\leiaute-cheque\\cargas.jsonl; --historico mostra as\n"
+    "últimas.\n"
+    "\n"
+    "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C C:\\Leiautes";
+#else
     "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
     "(~/.local/state/leiaute-cheque/) e, quando o pacote o criou, ao registro da máquina,\n"
     "/var/log/leiaute-cheque/cargas.jsonl (grupo dialout); --historico mostra as últimas\n"
     "do registro da máquina quando ele existe, senão as do usuário.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
+#endif
 
 // The edit distance of two names, a swap of two neighbours counting as one edit.
 size_t Distancia(std::string_view a, std::string_view b) {

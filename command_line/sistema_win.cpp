@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "printer_link/texto.h"
 #include "sistema.h"
 
 namespace sistema {
@@ -14,6 +15,7 @@ namespace {
 
 std::atomic<int> *destino = nullptr;
 std::string textoDoAviso;  // set before the handlers, only read by them
+std::wstring avisoLargo;   // the same in UTF-16
 
 // Ctrl+C and Ctrl+Break in the console reach the C runtime as SIGINT (on a thread of their own,
 // where the handler sets the flag and writes the notice); SIGTERM is never raised from outside
@@ -23,6 +25,13 @@ extern "C" void AoSinal(int sinal) {
   std::signal(sinal, AoSinal);
   if (destino == nullptr) return;
   if (destino->exchange(sinal) != 0) return;  // said once
+  // A console shows UTF-16 as it is; a file or pipe takes the UTF-8 bytes.
+  HANDLE erro = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD modo = 0, escritos = 0;
+  if (GetConsoleMode(erro, &modo) &&
+      WriteConsoleW(erro, avisoLargo.data(), static_cast<DWORD>(avisoLargo.size()), &escritos,
+                    nullptr))
+    return;
   static_cast<void>(
       _write(_fileno(stderr), textoDoAviso.data(), static_cast<unsigned>(textoDoAviso.size())));
 }
@@ -31,6 +40,8 @@ extern "C" void AoSinal(int sinal) {
 
 void InstalaSinais(std::atomic<int> &sinal, const std::string &aviso) {
   textoDoAviso = aviso;
+  const std::u16string largo = DeUtf8(aviso);
+  avisoLargo.assign(largo.begin(), largo.end());
   destino = &sinal;
   std::signal(SIGINT, AoSinal);
   std::signal(SIGTERM, AoSinal);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,14 +58,25 @@ std::string Utf8(const std::wstring &texto) {
 }
 
 // The system's text for `codigo`, in the system's language, as UTF-8 (the texts of the
-// messages this code builds).
-std::string MotivoSistema(DWORD codigo) {
+// messages this code builds). Its inserts are not filled in by the system (a text may have
+// more than the caller knows of): "%1", the file, becomes `arquivo`, any other is dropped.
+std::string MotivoSistema(DWORD codigo, const std::wstring &arquivo = L"Quorvel.dll") {
   wchar_t *texto = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, codigo, 0, reinterpret_cast<wchar_t *>(&texto), 0, nullptr);
-  std::wstring motivo(texto != nullptr ? texto : L"", n);
+  const std::wstring cru(texto != nullptr ? texto : L"", n);
   if (texto != nullptr) LocalFree(texto);
+  std::wstring motivo;
+  for (size_t i = 0; i < cru.size(); ++i) {
+    if (cru[i] == L'%' && i + 1 < cru.size() && cru[i + 1] >= L'1' && cru[i + 1] <= L'9') {
+      if (cru[i + 1] == L'1') motivo += arquivo;
+      ++i;
+      while (i + 1 < cru.size() && cru[i + 1] >= L'0' && cru[i + 1] <= L'9') ++i;
+      continue;
+    }
+    motivo += cru[i];
+  }
   while (!motivo.empty() && (motivo.back() == L'\n' || motivo.back() == L'\r' ||
                              motivo.back() == L' ' || motivo.back() == L'.'))
     motivo.pop_back();
@@ -91,37 +103,101 @@ std::wstring NomeModulo(Modulo m) {
   }
 }
 
+// The program's folder, where the lookup tries first, without its final separator.
+std::wstring PastaDoPrograma() {
+  std::wstring pasta = NomeModulo(nullptr);
+  pasta.erase(std::min(pasta.find_last_of(L"\\/"), pasta.size()));
+  return pasta;
+}
+
+// The program file's own name (leiaute-cheque.exe, or .com in a console).
+std::wstring NomeDoPrograma() {
+  const std::wstring nome = NomeModulo(nullptr);
+  return nome.substr(std::min(nome.find_last_of(L"\\/") + 1, nome.size()));
+}
+
+// The machine a Windows program file is built for, from its PE header: 0 when the file is not a
+// Windows program file at all (no "MZ", no "PE\0\0" where the header says).
+WORD MaquinaDoArquivo(const std::wstring &caminho) {
+  HANDLE f = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  unsigned char cabecalho[4096] = {};
+  DWORD lidos = 0;
+  const BOOL ok = ReadFile(f, cabecalho, sizeof cabecalho, &lidos, nullptr);
+  CloseHandle(f);
+  if (!ok || lidos < 0x40 || cabecalho[0] != 'M' || cabecalho[1] != 'Z') return 0;
+  const uint32_t pe = cabecalho[0x3C] | cabecalho[0x3D] << 8 | cabecalho[0x3E] << 16 |
+                      static_cast<uint32_t>(cabecalho[0x3F]) << 24;
+  if (pe > lidos - 6 || std::memcmp(cabecalho + pe, "PE\0\0", 4) != 0) return 0;
+  return static_cast<WORD>(cabecalho[pe + 4] | cabecalho[pe + 5] << 8);
+}
+
+// A machine as the operator knows it from the maker's downloads.
+std::string NomeDaMaquina(WORD maquina) {
+  switch (maquina) {
+    case IMAGE_FILE_MACHINE_I386:
+      return "x86 (32 bits)";
+    case IMAGE_FILE_MACHINE_AMD64:
+      return "x64 (64 bits)";
+    case 0xAA64:  // IMAGE_FILE_MACHINE_ARM64
+      return "ARM64 (64 bits)";
+    case IMAGE_FILE_MACHINE_ARMNT:
+      return "ARM (32 bits)";
+    default: {
+      char hex[8];
+      static_cast<void>(std::snprintf(hex, sizeof hex, "%04X", maquina));
+      return std::string("máquina 0x") + hex;
+    }
+  }
+}
+
 // What to say when the loader finds a Quorvel.dll that is not a program file for this
-// process: almost always a library of the other bitness, since a 64-bit program loads only
-// 64-bit libraries and a 32-bit one only 32-bit libraries.
-std::string BitsErrados(const std::string &motivo) {
+// process: the file beside the program is read to tell a file that is no Windows library at all
+// from a library of another machine (a 64-bit program loads only 64-bit libraries, a 32-bit one
+// only 32-bit libraries).
+std::string FormatoErrado(DWORD codigo) {
   constexpr int kBits = sizeof(void *) * 8;
   constexpr int kOutros = kBits == 64 ? 32 : 64;
-  // The folder the search tries first; named when the file is there.
-  std::wstring aoLado = NomeModulo(nullptr);
-  aoLado.erase(aoLado.find_last_of(L"\\/") + 1);
-  aoLado += L"Quorvel.dll";
-  const std::string nome = GetFileAttributesW(aoLado.c_str()) != INVALID_FILE_ATTRIBUTES
-                               ? Utf8(aoLado)
-                               : std::string("Quorvel.dll");
-  return "Não foi possível carregar a biblioteca de comunicação com o ECF " + nome +
-         ": não é uma biblioteca de " + std::to_string(kBits) + " bits, como este programa (" +
-         motivo + "). Um programa de " + std::to_string(kBits) +
+  constexpr WORD kEsta = kBits == 64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+  constexpr WORD kOutra = kBits == 64 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
+  const std::wstring aoLado = PastaDoPrograma() + L"\\Quorvel.dll";
+  const bool estaAoLado = GetFileAttributesW(aoLado.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::wstring arquivo = estaAoLado ? aoLado : L"Quorvel.dll";
+  const std::string inicio =
+      "Não foi possível carregar a biblioteca de comunicação com o ECF " + Utf8(arquivo) + ": ";
+  const std::string motivo = MotivoSistema(codigo, arquivo);
+  const WORD maquina = estaAoLado ? MaquinaDoArquivo(aoLado) : kOutra;
+  if (maquina == 0)
+    return inicio + "não é uma biblioteca do Windows (" + motivo +
+           "). Ponha no lugar dela a Quorvel.dll do fabricante do ECF, ou reinstale o "
+           "leiaute-cheque para ter de volta a que o acompanha.";
+  const std::string comoEste = "não é uma biblioteca de " + std::to_string(kBits) + " bits, como " +
+                               "este programa (" + NomeDaMaquina(kEsta) + "), e sim " +
+                               (maquina == kEsta ? "danificada" : "de " + NomeDaMaquina(maquina)) +
+                               " (" + motivo + "). ";
+  const std::string pecaAoFabricante = "peça ao fabricante a Quorvel.dll de " +
+                                       std::to_string(kBits) + " bits (" + NomeDaMaquina(kEsta) +
+                                       ").";
+  if (maquina != kOutra) return inicio + comoEste + "Para este programa, " + pecaAoFabricante;
+  return inicio + comoEste + "Um programa de " + std::to_string(kBits) +
          " bits só carrega uma Quorvel.dll de " + std::to_string(kBits) +
          " bits: para uma Quorvel.dll de " + std::to_string(kOutros) +
-         " bits, instale a versão de " + std::to_string(kOutros) +
-         " bits do leiaute-cheque; ou peça ao fabricante a Quorvel.dll de " +
-         std::to_string(kBits) + " bits.";
+         " bits, instale a versão de " + std::to_string(kOutros) + " bits do leiaute-cheque; ou " +
+         pecaAoFabricante;
 }
 
 // The program's own folder and the system's, never the current directory (which the plain
-// LoadLibrary search includes). Throws with the loader's reason.
+// LoadLibrary search includes). Throws with the loader's reason and, when the file is missing,
+// the folder it belongs in.
 Modulo Abre() {
   Modulo m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (m != nullptr) return m;
   const DWORD codigo = GetLastError();
-  if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(BitsErrados(MotivoSistema(codigo)));
-  throw std::runtime_error(kSemBiblioteca + "Quorvel.dll (" + MotivoSistema(codigo) + ")");
+  if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(FormatoErrado(codigo));
+  throw std::runtime_error(kSemBiblioteca + "Quorvel.dll (" + MotivoSistema(codigo) +
+                           "). Coloque a Quorvel.dll na pasta do programa, ao lado de " +
+                           Utf8(NomeDoPrograma()) + " (" + Utf8(PastaDoPrograma()) + ").");
 }
 
 std::string Caminho(Modulo m) {

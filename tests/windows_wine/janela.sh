@@ -5,7 +5,8 @@
 # its own and works it from outside. The cases share the display and one warm wineserver (a
 # Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png).
 #   janela.sh DPI PILOTO PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
-#   CASO: disposicao, tratadores, sem_leiaute or ponta
+#   CASO: disposicao, tratadores, sem_leiaute, sem_escrita, setas, sem_biblioteca, nao_biblioteca
+#   or ponta
 #   FAKE / ESTAND: the recording fake Quorvel.dll / the stand-in, put beside the program
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -83,7 +84,21 @@ for caso in "${casos[@]}"; do
       ;;
     sem_leiaute)
       rm "$p/trabalho/LEIAUTE.TXT"
-      args=(sem_leiaute)
+      args=(sem_leiaute "$(janela_w "$p/trabalho")")
+      ;;
+    sem_escrita)
+      # The fake's build without ECFWriteSerial, beside the complete one.
+      cp "$(dirname "$fake")/../sem_write/Quorvel.dll" "$p/programa/Quorvel.dll"
+      args=(sem_escrita "$(janela_w "$p/tela.bmp")")
+      ;;
+    setas) args=(setas) ;;
+    sem_biblioteca)
+      rm "$p/programa/Quorvel.dll"
+      args=(biblioteca "Coloque a Quorvel.dll na pasta do programa, ao lado de $(basename "$programa") ($(janela_w "$p/programa"))." "$(janela_w "$p/tela.bmp")")
+      ;;
+    nao_biblioteca)
+      echo 'not a library' >"$p/programa/Quorvel.dll"
+      args=(biblioteca "$(janela_w "$p/programa/Quorvel.dll"): não é uma biblioteca do Windows (código 193: " "$(janela_w "$p/tela.bmp")")
       ;;
     ponta)
       cp "$estand" "$p/programa/Quorvel.dll"

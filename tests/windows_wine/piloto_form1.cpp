@@ -4,7 +4,10 @@
 //
 //   piloto_form1 disposicao PROGRAMA DPI CAPTURA.bmp   the 26 controls, states, focus, Tab, close
 //   piloto_form1 tratadores PROGRAMA REGISTRO           the handlers end to end with the fake
-//   piloto_form1 sem_leiaute PROGRAMA                   no LEIAUTE.TXT: reported, status 1
+//   piloto_form1 sem_leiaute PROGRAMA PASTA             no LEIAUTE.TXT in PASTA: reported, status 1
+//   piloto_form1 sem_escrita PROGRAMA CAPTURA.bmp       a library without ECFWriteSerial
+//   piloto_form1 setas PROGRAMA                         arrow keys in the three option groups
+//   piloto_form1 biblioteca PROGRAMA TEXTO CAPTURA.bmp  Abre Porta without a usable Quorvel.dll
 //   piloto_form1 ponta PROGRAMA CAPTURA.bmp             stand-in + simulator, a slow load seen
 //
 // The program runs in the current folder (which holds LEIAUTE.TXT, or not).
@@ -692,14 +695,146 @@ void Tratadores(const std::wstring &registro) {
            "Form_Unload closes the link");
 }
 
-void SemLeiaute() {
+// Arrow keys on an option go through its frame's options in the order seen on the screen,
+// wrapping, and select as they go (the selection's Click runs: Carga Total disables the bank box).
+void Setas() {
+  if (!Abertura()) return;
+  SetForegroundWindow(form1);
+  Espera([] { return GetForegroundWindow() == form1; }, 10000);
+  struct Passo {
+    WORD tecla;
+    const char *depois;
+  };
+  auto percorre = [](const char *inicio, const std::vector<const char *> &grupo,
+                     const std::vector<Passo> &passos, const std::string &oque) {
+    Clica(inicio);
+    Espera([&] { return Foco() == hwnd[inicio] && Marcada(inicio); }, 10000);
+    std::string visto = std::string(inicio) + " ";
+    bool certo = Foco() == hwnd[inicio];
+    for (const auto &p : passos) {
+      Tecla(p.tecla);
+      Espera([&] { return Foco() == hwnd[p.depois] && Marcada(p.depois); }, 10000);
+      visto += NomeDe(Foco()) + " ";
+      certo = certo && Foco() == hwnd[p.depois];
+      int marcadas = 0;
+      for (const char *o : grupo) marcadas += Marcada(o) ? 1 : 0;
+      certo = certo && Marcada(p.depois) && marcadas == 1;
+    }
+    Verifica(certo, oque + ": " + visto);
+  };
+  const std::vector<const char *> portas = {"Opt_Com1", "Opt_Com2", "Opt_Com3", "Opt_Com4",
+                                            "Opt_Com5"};
+  percorre("Opt_Com1", portas,
+           {{VK_RIGHT, "Opt_Com2"},
+            {VK_RIGHT, "Opt_Com3"},
+            {VK_DOWN, "Opt_Com4"},
+            {VK_RIGHT, "Opt_Com5"},
+            {VK_RIGHT, "Opt_Com1"},
+            {VK_LEFT, "Opt_Com5"},
+            {VK_UP, "Opt_Com4"}},
+           "ports: Right/Down to the next on the right, Left/Up back, wrapping");
+  const std::vector<const char *> velocidades = {"Opt_Velo_1", "Opt_Velo_2", "Opt_Velo_3",
+                                                 "Opt_Velo_4", "Opt_Velo_5"};
+  percorre("Opt_Velo_1", velocidades,
+           {{VK_LEFT, "Opt_Velo_5"},
+            {VK_UP, "Opt_Velo_4"},
+            {VK_RIGHT, "Opt_Velo_5"},
+            {VK_DOWN, "Opt_Velo_1"},
+            {VK_RIGHT, "Opt_Velo_2"}},
+           "speeds: Left from 9600 wraps to 115200, Right goes up");
+  Verifica(Marcada("Opt_Com4") && Marcada("Opt_Velo_2"),
+           "each group keeps its own selection (Com 4, 19200)");
+
+  Clica("Cmd_Abre");
+  Verifica(Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; }),
+           "the port opens with the choices made by arrows");
+  const std::vector<const char *> cargas = {"Opt_Parcial", "Opt_Total"};
+  percorre("Opt_Parcial", cargas,
+           {{VK_DOWN, "Opt_Total"}, {VK_RIGHT, "Opt_Parcial"}, {VK_UP, "Opt_Total"}},
+           "load types: Carga Parcial then Carga Total, wrapping");
+  Verifica(Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]); }),
+           "Carga Total selected by an arrow runs its Click (the bank box disabled)");
+  Tecla(VK_LEFT);
+  Verifica(Espera([] { return IsWindowEnabled(hwnd["Combo_Banco"]) != FALSE; }) &&
+               Marcada("Opt_Parcial"),
+           "Carga Parcial selected by an arrow enables the bank box");
+
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
+// Abre Porta when the Quorvel.dll beside the program is missing or not a library: the failure is
+// reported in a box whose text holds `esperado` (where the library goes, what the file is).
+void BibliotecaErrada(const std::wstring &esperado, const std::wstring &captura) {
+  if (!Abertura()) return;
+  Clica("Opt_Com1");
+  Clica("Opt_Velo_1");
+  Clica("Cmd_Abre");
+  HWND caixa = nullptr;
+  Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
+  Verifica(caixa != nullptr, "the failed open is reported in a box");
+  if (caixa != nullptr) {
+    const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
+    Verifica(texto.find(esperado) != std::wstring::npos,
+             "the box says \"" + Utf8(esperado) + "\": " + Utf8(texto));
+    Verifica(texto.find(L"%1") == std::wstring::npos, "no raw %1 in the system's text");
+    std::string cor;
+    Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
+    Verifica(cor == "error", "with the error icon (" + cor + ")");
+    if (!captura.empty()) Verifica(Captura(captura), "screenshot of the box saved");
+    PostMessageW(GetDlgItem(caixa, IDOK), BM_CLICK, 0, 0);
+    Verifica(Espera([&] { return !IsWindow(caixa); }) && IsWindow(form1),
+             "the window stays after the box");
+  }
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
+// A load through a library without ECFWriteSerial: nothing is written, and the window says so in
+// an error box with the cause, not as commands the printer did not confirm.
+void SemEscrita(const std::wstring &captura) {
+  if (!Abertura()) return;
+  Clica("Opt_Com1");
+  Clica("Opt_Velo_1");
+  Clica("Cmd_Abre");
+  Verifica(Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; }),
+           "the library without ECFWriteSerial opens the port");
+  Clica("Opt_Total");
+  Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]); });
+  Clica("Cmd_Enviar");
+  HWND caixa = nullptr;
+  Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
+  Verifica(caixa != nullptr, "the load's end is reported in a box");
+  if (caixa != nullptr) {
+    const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
+    Verifica(texto.find(L"a biblioteca não tem ECFWriteSerial") != std::wstring::npos &&
+                 texto.find(L"comandos não enviados") != std::wstring::npos,
+             "the box gives the cause and the commands not sent: " + Utf8(texto));
+    Verifica(texto.find(L"não confirmou") == std::wstring::npos,
+             "the box does not blame the printer");
+    std::string cor;
+    Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
+    Verifica(cor == "error", "with the error icon (" + cor + ")");
+    if (!captura.empty()) Verifica(Captura(captura), "screenshot of the box saved");
+    PostMessageW(GetDlgItem(caixa, IDOK), BM_CLICK, 0, 0);
+    Verifica(Espera([&] { return !IsWindow(caixa); }) && IsWindow(form1),
+             "the window stays after the box");
+  }
+  PostMessageW(form1, WM_CLOSE, 0, 0);
+  const DWORD status = EsperaFim(10000);
+  Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");
+}
+
+void SemLeiaute(const std::wstring &pasta) {
   HWND caixa = nullptr;
   Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
   Verifica(caixa != nullptr, "a missing LEIAUTE.TXT is reported in a box");
   if (caixa != nullptr) {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
-    Verifica(texto.find(L"LEIAUTE.TXT") != std::wstring::npos,
-             "the box names the file: " + Utf8(texto));
+    Verifica(texto == L"Arquivo não encontrado: LEIAUTE.TXT na pasta " + pasta,
+             "the box names the file and the folder searched: " + Utf8(texto));
     Verifica(Classe(GetWindow(caixa, GW_OWNER)) == L"LeiauteCheque.Form1", "owned by Form1");
     std::string cor;
     Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
@@ -776,7 +911,9 @@ int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
     static_cast<void>(std::fprintf(
-        stderr, "usage: piloto_form1 disposicao|tratadores|sem_leiaute|ponta PROGRAMA ...\n"));
+        stderr,
+        "usage: piloto_form1 disposicao|tratadores|sem_leiaute|sem_escrita|setas|biblioteca|ponta "
+        "PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
@@ -786,8 +923,14 @@ int wmain(int argc, wchar_t **argv) {
     Disposicao(_wtoi(argv[3]), argc >= 5 ? argv[4] : L"");
   else if (modo == L"tratadores" && argc >= 4)
     Tratadores(argv[3]);
-  else if (modo == L"sem_leiaute")
-    SemLeiaute();
+  else if (modo == L"sem_leiaute" && argc >= 4)
+    SemLeiaute(argv[3]);
+  else if (modo == L"sem_escrita")
+    SemEscrita(argc >= 4 ? argv[3] : L"");
+  else if (modo == L"setas")
+    Setas();
+  else if (modo == L"biblioteca" && argc >= 4)
+    BibliotecaErrada(argv[3], argc >= 5 ? argv[4] : L"");
   else if (modo == L"ponta")
     PontaAPonta(argc >= 4 ? argv[3] : L"");
   else

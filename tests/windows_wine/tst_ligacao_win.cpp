@@ -1,7 +1,7 @@
 // The library lookup on Windows, under Wine. Built three times: once in a folder holding the
 // fake Quorvel.dll (Ligacao.*), once in a folder without one (SemBiblioteca.*), once in a folder
-// whose Quorvel.dll it makes one of the other bitness (BitsErrados.*). ctest runs the first two
-// with the current folder set to one that holds another build of the fake, without
+// whose Quorvel.dll it turns into files the loader refuses (BitsErrados.*). ctest runs the first
+// two with the current folder set to one that holds another build of the fake, without
 // ECFWriteSerial: the lookup must never take the one in the current folder.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -90,57 +91,108 @@ TEST(SemBiblioteca, ADaPastaAtualNaoECarregadaEAFalhaDizOMotivoDoCarregador) {
                             0),
                 0u)
           << texto;
-      EXPECT_EQ(texto.back(), ')') << texto;
-      // The loader's own words follow the number.
-      EXPECT_GT(texto.size(), texto.find("126: ") + 6) << texto;
+      // The loader's own words follow the number; then the folder the library belongs in.
+      EXPECT_GT(texto.find("). Coloque"), texto.find("126: ") + 6) << texto;
+      const auto pasta = PastaDoPrograma().u8string();
+      const std::string ondeVai = "). Coloque a Quorvel.dll na pasta do programa, ao lado de " +
+                                  std::string("teste_ligacao_sem_dll_win.exe (") +
+                                  std::string(pasta.begin(), pasta.end()) + ").";
+      EXPECT_TRUE(texto.ends_with(ondeVai)) << texto;
+      EXPECT_EQ(texto.find('%'), std::string::npos) << texto;
     }
     EXPECT_FALSE(fake::Carregada());
   }
 }
 
-// The fake beside the program, turned into a library of the other bitness: its header's machine
-// becomes i386 (for this 64-bit build; amd64 for a 32-bit one), which the loader checks first.
-void FazDaOutraArquitetura(const std::filesystem::path &dll) {
-  std::fstream f(dll, std::ios::in | std::ios::out | std::ios::binary);
-  unsigned char deslocamento[4] = {};
-  f.seekg(0x3C);  // e_lfanew: where the PE header starts
-  f.read(reinterpret_cast<char *>(deslocamento), 4);
-  const uint32_t pe = deslocamento[0] | deslocamento[1] << 8 | deslocamento[2] << 16 |
-                      static_cast<uint32_t>(deslocamento[3]) << 24;
-  const uint16_t outra = sizeof(void *) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
-  f.seekp(pe + 4);  // after "PE\0\0": the machine
-  f.put(static_cast<char>(outra & 0xFF));
-  f.put(static_cast<char>(outra >> 8));
-  if (!f.flush()) throw std::runtime_error("cannot patch " + dll.string());
+std::string Le(const std::filesystem::path &arquivo) {
+  std::ifstream f(arquivo, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-TEST(BitsErrados, AFalhaDizOsBitsDoProgramaEOQueFazer) {
+void Grava(const std::filesystem::path &arquivo, const std::string &bytes) {
+  std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f.flush()) throw std::runtime_error("cannot write " + arquivo.string());
+}
+
+// The fake's bytes with its header's machine changed (which the loader checks first).
+std::string ComMaquina(std::string dll, uint16_t maquina) {
+  const auto b = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(dll[i]));
+  };
+  const uint32_t pe = b(0x3C) | b(0x3D) << 8 | b(0x3E) << 16 | b(0x3F) << 24;  // e_lfanew
+  dll[pe + 4] = static_cast<char>(maquina & 0xFF);  // after "PE\0\0": the machine
+  dll[pe + 5] = static_cast<char>(maquina >> 8);
+  return dll;
+}
+
+// A Quorvel.dll beside the program that the loader refuses as a bad format: what the message
+// must say of it, and that it says what to do.
+struct FormatoErrado {
+  const char *nome;
+  std::string (*arquivo)(const std::string &fake);
+  std::string diz;        // follows "...com o ECF <file>: "
+  std::string oQueFazer;  // found further on
+};
+
+const std::string kBits = sizeof(void *) == 8 ? "64" : "32";
+const std::string kOutros = sizeof(void *) == 8 ? "32" : "64";
+const std::string kEsta = sizeof(void *) == 8 ? "x64 (64 bits)" : "x86 (32 bits)";
+const std::string kOutra = sizeof(void *) == 8 ? "x86 (32 bits)" : "x64 (64 bits)";
+
+class BitsErrados : public testing::TestWithParam<FormatoErrado> {};
+
+TEST_P(BitsErrados, AFalhaDizOQueOArquivoEEOQueFazer) {
   const auto dll = PastaDoPrograma() / "Quorvel.dll";
   ASSERT_TRUE(std::filesystem::exists(dll));
-  FazDaOutraArquitetura(dll);
-  const std::string bits = sizeof(void *) == 8 ? "64" : "32";
-  const std::string outros = sizeof(void *) == 8 ? "32" : "64";
+  // Made from the fake as built, where it was built (the cases change the copy in place).
+  // The build's path is a Unix one: Wine shows the Unix root as drive Z:.
+  const std::string fake = Le(std::filesystem::u8path(std::string("Z:") + FAKE_COMO_CONSTRUIDA));
+  ASSERT_GT(fake.size(), 0x40u);
+  Grava(dll, GetParam().arquivo(fake));
   for (int vez = 0; vez < 2; ++vez) {
     try {
       ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
-      FAIL() << "a Quorvel.dll of the other bitness was loaded";
+      FAIL() << "a Quorvel.dll that is not for this program was loaded";
     } catch (const std::runtime_error &e) {
       const std::string texto = e.what();
       const auto u8 = dll.u8string();
       EXPECT_EQ(texto.rfind("Não foi possível carregar a biblioteca de comunicação com o ECF " +
-                                std::string(u8.begin(), u8.end()) + ": não é uma biblioteca de " +
-                                bits + " bits, como este programa (código 193",
+                                std::string(u8.begin(), u8.end()) + ": " + GetParam().diz +
+                                " (código 193",
                             0),
                 0u)
           << texto;
-      EXPECT_NE(texto.find("para uma Quorvel.dll de " + outros + " bits, instale a versão de " +
-                           outros + " bits do leiaute-cheque"),
-                std::string::npos)
-          << texto;
+      EXPECT_NE(texto.find(GetParam().oQueFazer), std::string::npos) << texto;
+      // The system's text names the file where it has a place for it.
+      EXPECT_EQ(texto.find("%1"), std::string::npos) << texto;
     }
     EXPECT_FALSE(fake::Carregada());
     EXPECT_EQ(ecf::CaminhoBiblioteca(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, BitsErrados,
+    testing::Values(
+        FormatoErrado{"OutraArquitetura",
+                      [](const std::string &f) {
+                        return ComMaquina(f, sizeof(void *) == 8 ? IMAGE_FILE_MACHINE_I386
+                                                                 : IMAGE_FILE_MACHINE_AMD64);
+                      },
+                      "não é uma biblioteca de " + kBits + " bits, como este programa (" + kEsta +
+                          "), e sim de " + kOutra,
+                      "para uma Quorvel.dll de " + kOutros + " bits, instale a versão de " +
+                          kOutros + " bits do leiaute-cheque"},
+        FormatoErrado{"Arm64", [](const std::string &f) { return ComMaquina(f, 0xAA64); },
+                      "não é uma biblioteca de " + kBits + " bits, como este programa (" + kEsta +
+                          "), e sim de ARM64 (64 bits)",
+                      "peça ao fabricante a Quorvel.dll de " + kBits + " bits (" + kEsta + ")"},
+        FormatoErrado{"Texto", [](const std::string &) { return std::string("ECFOpenSerial\r\n"); },
+                      "não é uma biblioteca do Windows",
+                      "Ponha no lugar dela a Quorvel.dll do fabricante do ECF"},
+        FormatoErrado{"SoOCabecalhoDoDos", [](const std::string &f) { return f.substr(0, 0x40); },
+                      "não é uma biblioteca do Windows", "reinstale o leiaute-cheque"}),
+    [](const testing::TestParamInfo<FormatoErrado> &i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #   wine_remove_prefixo DIR        # stops its wineserver and removes DIR
 #   wine_pasta_de_trabalho         # WINE_PASTA, a fresh folder removed on exit (the EXIT trap)
 #   wine_simulador_em_com1 SIMULADOR PASTA [OPTIONS]  # simulador-ecf on COM1, stopped on exit
+#   wine_tela_virtual PASTA        # an Xvfb display of its own as DISPLAY; WINE_XVFB_PID
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/simulador.sh"
 
@@ -102,6 +103,16 @@ wine_simulador_em_com1() {
   simulador_inicia "$simulador" "$pasta/registro" "${@:3}" || return 1
   WINE_SIMULADOR_PID=$SIMULADOR_PID
   wine_mapeia_com 1 "$SIMULADOR_PTY"
+}
+
+# A display of its own (Xvfb picks a free number and writes it to a file in PASTA), for what
+# needs one: a console window, which Wine draws. The caller stops WINE_XVFB_PID.
+wine_tela_virtual() {
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$1/display" 2>"$1/xvfb.log" &
+  WINE_XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || { cat "$1/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$1/display")"
 }
 
 wine_remove_prefixo() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows ZIP: made by cpack in the build folder, one folder holding exactly the program,
 # its console build leiaute-cheque.com, the stand-in Quorvel.dll (the four functions and its
-# QuorvelUltimaAbertura, not the tests' fake), the README and the licence.
+# QuorvelUltimaAbertura, not the tests' fake), the README, the licence and the sample
+# exemplo/LEIAUTE.TXT.
 #   zip.sh CPACK OBJDUMP BUILD_DIR NAME   (NAME: leiaute-cheque-<version>-windows-x64)
 set -euo pipefail
 cpack=$1
@@ -20,8 +21,8 @@ z = zipfile.ZipFile(sys.argv[1])
 nomes = sorted(n for n in z.namelist() if not n.endswith('/'))
 print('\n'.join(nomes))
 raiz = sys.argv[1][:-len('.zip')] + '/'
-esperado = sorted(raiz + n for n in ['LICENSE', 'Quorvel.dll', 'README.md', 'leiaute-cheque.com',
-                                    'leiaute-cheque.exe'])
+esperado = sorted(raiz + n for n in ['LICENSE', 'Quorvel.dll', 'README.md', 'exemplo/LEIAUTE.TXT',
+                                    'leiaute-cheque.com', 'leiaute-cheque.exe'])
 assert nomes == esperado, f'expected {esperado}'
 z.extractall(sys.argv[2])
 PY

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "window/win32/recursos.h"
 
@@ -303,6 +304,12 @@ int JanelaWin32::Executa(int mostra) {
       MoveFoco(GetKeyState(VK_SHIFT) < 0);
       continue;
     }
+    // Arrows go through an option group as it is seen, not in the order of the windows.
+    if (msg.message == WM_KEYDOWN &&
+        (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT || msg.wParam == VK_UP ||
+         msg.wParam == VK_DOWN) &&
+        MoveNoGrupo(msg.hwnd, msg.wParam == VK_LEFT || msg.wParam == VK_UP))
+      continue;
     if (form1_ != nullptr && IsDialogMessageW(form1_, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -328,6 +335,35 @@ void JanelaWin32::MoveFoco(bool paraTras) {
       return;
     }
   }
+}
+
+// The options of `opcao`'s frame, top to bottom and left to right as laid out, are a ring: the
+// focus moves to the next (or previous) enabled one and selects it, as a click does, so that its
+// Click runs. False when `opcao` is not an option: the dialog manager handles the key then.
+bool JanelaWin32::MoveNoGrupo(HWND opcao, bool paraTras) {
+  if (form1_ == nullptr || opcao == nullptr) return false;
+  const DescricaoControle *atual = nullptr;
+  for (const auto &d : descricao_)
+    if (d.tipo == Tipo::Opcao && Hwnd(d.controle) == opcao) atual = &d;
+  if (atual == nullptr) return false;
+  std::vector<const DescricaoControle *> grupo;
+  for (const auto &d : descricao_)
+    if (d.tipo == Tipo::Opcao && d.container == atual->container) grupo.push_back(&d);
+  std::stable_sort(grupo.begin(), grupo.end(), [](const auto *a, const auto *b) {
+    return std::tie(a->top, a->left) < std::tie(b->top, b->left);
+  });
+  const auto n = static_cast<std::ptrdiff_t>(grupo.size());
+  const std::ptrdiff_t pos = std::find(grupo.begin(), grupo.end(), atual) - grupo.begin();
+  for (std::ptrdiff_t i = 1; i < n; ++i) {
+    HWND h = Hwnd(grupo[static_cast<size_t>(((pos + (paraTras ? -i : i)) % n + n) % n)]->controle);
+    if (IsWindowEnabled(h) && IsWindowVisible(h)) {
+      SetFocus(h);
+      // Checks it, clears its siblings and tells the frame BN_CLICKED, which reaches Comando.
+      SendMessageW(h, BM_CLICK, 0, 0);
+      return true;
+    }
+  }
+  return true;
 }
 
 void JanelaWin32::Comando(WORD id, WORD codigo) {

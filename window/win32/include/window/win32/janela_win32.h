@@ -71,6 +71,7 @@ class JanelaWin32 final : public form1::Toolkit {
   void OrdenaPlanos();
   void Dispoe();  // places, sizes, font and icons at the window's current DPI
   void MoveFoco(bool paraTras);
+  bool MoveNoGrupo(HWND opcao, bool paraTras);
   void Comando(WORD id, WORD codigo);
   HBRUSH Fundo(HWND controle, HDC dc);
   HWND Hwnd(form1::Controle controle) const;
