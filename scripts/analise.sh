@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 instala_pacotes "${PACOTES_ANALISE[@]}"
 
 # Our own code: the one list of the folders that every check below reads.
-pastas=(app printer_link loading quorvel simulator window command_line bench fuzz tests)
+pastas=(app printer_link loading quorvel simulator window command_line bench fuzz tests packaging)
 mapfile -t fontes < <(git ls-files -- "${pastas[@]/%//*.cpp}" "${pastas[@]/%//*.h}")
 falhou=0
 

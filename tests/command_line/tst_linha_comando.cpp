@@ -1127,7 +1127,8 @@ TEST_P(ArquivosComAchados, VerificaRecusaEForca) {
     EXPECT_EQ(verifica["achados"][i]["bloqueia"], true);
   }
   std::vector<std::string> codigos;
-  for (const auto &codigo : verifica["codigos"]) codigos.push_back(ParaTexto8(DeUtf8(codigo.get<std::string>())));
+  for (const auto &codigo : verifica["codigos"])
+    codigos.push_back(ParaTexto8(DeUtf8(codigo.get<std::string>())));
   EXPECT_EQ(codigos, c.codigos);
   EXPECT_EQ(verifica["linhas"], c.codigos.size());
 
