@@ -1,5 +1,6 @@
 #include "loading/verificacao.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -75,43 +76,11 @@ bool ByteDeControle(unsigned char c) {
 }
 
 // Valid UTF-8 holding at least one sequence of two bytes or more: text saved as UTF-8, whose
-// accented letters would reach the printer as two 8-bit characters each.
+// accented letters would reach the printer as two 8-bit characters each. The round trip through
+// the one UTF-8 decoder keeps exactly the valid text (anything else became U+FFFD).
 bool Utf8ComAcentos(std::string_view b) {
-  bool multi = false;
-  for (size_t i = 0; i < b.size();) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07u;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= n; ++k) {
-      if (i + k >= b.size()) return false;
-      const auto d = static_cast<unsigned char>(b[i + k]);
-      if ((d & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    multi = true;
-    i += n + 1;
-  }
-  return multi;
+  const bool multi = std::any_of(b.begin(), b.end(), [](char c) { return (c & 0x80) != 0; });
+  return multi && Utf8(DeUtf8(b)) == b;
 }
 
 }  // namespace
