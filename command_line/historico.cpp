@@ -45,19 +45,19 @@ std::string Corta(const std::string &texto, size_t maximo, bool caminho) {
 
 struct Coluna {
   const char *titulo;
-  bool direita;   // numbers align right
   size_t minimo;  // the width that the heading of the usual rows takes
   size_t maximo;  // wider entries are cut, with "…"
+  bool direita;   // numbers align right
   bool caminho;   // cut at the start
 };
 
 // The last column is never padded, so that no line ends in blanks.
 const Coluna kColunas[] = {
-    {"Data e hora", false, 19, 26, false}, {"Dispositivo", false, 14, 24, true},
-    {"Pasta", false, 12, 28, true},        {"Carga", false, 12, 16, false},
-    {"Enviados", true, 8, 15, false},      {"Não conf.", true, 9, 9, false},
-    {"Status", true, 6, 6, false},         {"SHA-256", false, 8, 8, false},
-    {"Mensagem", false, 0, 200, false},
+    {"Data e hora", 19, 26, false, false}, {"Dispositivo", 14, 24, false, true},
+    {"Pasta", 12, 28, false, true},        {"Carga", 12, 16, false, false},
+    {"Enviados", 8, 15, true, false},      {"Não conf.", 9, 9, true, false},
+    {"Status", 6, 6, true, false},         {"SHA-256", 8, 8, false, false},
+    {"Mensagem", 0, 200, false, false},
 };
 constexpr size_t kNumColunas = std::size(kColunas);
 using Linha = std::array<std::string, kNumColunas>;

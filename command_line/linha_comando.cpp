@@ -67,7 +67,7 @@ int ExecutaVerifica(bool json) {
   try {
     verificacao = VerificaLeiaute();
   } catch (const std::exception &falha) {
-    std::cerr << "leiaute-cheque: " << falha.what() << '\n';
+    std::cerr << "leiaute-cheque: " << Visivel(falha.what()) << '\n';
     if (json)
       std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
                                   {"achados", nlohmann::json::array()},
@@ -112,10 +112,10 @@ int Recusa(registro::Resumo resumo, const std::vector<Achado> &achados, bool jso
   try {
     registro::Anexa(resumo, registro::OrigemLinhaComando);
   } catch (const std::exception &falha) {
-    std::cerr << "Registro de cargas não gravado: " << falha.what() << '\n';
+    std::cerr << "Registro de cargas não gravado: " << Visivel(falha.what()) << '\n';
   }
   for (const auto &a : achados) std::cerr << LinhaDoAchado(a) << '\n';
-  std::cerr << "leiaute-cheque: " << r.mensagem << '\n';
+  std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
   if (json) {
     nlohmann::json j = registro::ParaJson(resumo);
     j["achados"] = AchadosEmJson(achados);
@@ -242,7 +242,7 @@ int ExecutaCarga(const Opcoes &o) {
   try {
     ecf::FechaPorta();
   } catch (const std::exception &falha) {
-    if (aberta) std::cerr << "leiaute-cheque: aviso: " << falha.what() << '\n';
+    if (aberta) std::cerr << "leiaute-cheque: aviso: " << Visivel(falha.what()) << '\n';
   }
 
   const bool resultado = r.status == Status::Concluida || r.status == Status::NaoConfirmados ||
@@ -282,7 +282,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
     if (o.codigos) return ExecutaCodigos();
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);
   } catch (const std::exception &falha) {
-    std::cerr << "leiaute-cheque: " << falha.what() << '\n';
+    std::cerr << "leiaute-cheque: " << Visivel(falha.what()) << '\n';
     return Status::Falha;
   }
 }

@@ -71,9 +71,17 @@ std::string Visivel(std::string_view utf8) {
     }
     size_t bytes = 0;
     const uint32_t cp = c >= 0x80 ? Decodifica(utf8, i, bytes) : 0;
-    if (bytes > 0 && ((cp >= 0x80 && cp <= 0x9F) || Formato(cp))) {
+    if (c >= 0x80 && bytes == 0) {
+      // Not UTF-8 (a device name from a library, a text of the system's): shown as its byte,
+      // never handed raw to a terminal that would read it as part of a sequence.
+      r += "\\x";
+      Hex(r, c, 2);
+    } else if (bytes > 0 && ((cp >= 0x80 && cp <= 0x9F) || Formato(cp))) {
       r += cp > 0xFFFF ? "\\U" : "\\u";
       Hex(r, cp, cp > 0xFFFF ? 8 : 4);
+      i += bytes - 1;
+    } else if (bytes > 0) {
+      r.append(utf8.substr(i, bytes));
       i += bytes - 1;
     } else {
       r += static_cast<char>(c);

@@ -123,7 +123,7 @@ void AnexaMaquina(const std::string &texto) {
 }  // namespace
 
 std::filesystem::path CaminhoHistorico() {
-  const auto maquina = CaminhoRegistroMaquina();
+  auto maquina = CaminhoRegistroMaquina();
   std::error_code erro;
   if (!maquina.empty() && std::filesystem::exists(maquina, erro)) return maquina;
   return CaminhoRegistro();

@@ -31,7 +31,11 @@ const Caso kCasos[] = {
      "2J",
      "a\\u009b2J"},
     {"c1_nos_limites", "\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009f\xc2\xa0"},
-    {"c2_no_fim", "a\xc2", "a\xc2"},
+    // Bytes that are not UTF-8 reach no terminal raw: a lone lead byte, a sequence cut short, an
+    // 8-bit letter from a device name, an overlong form.
+    {"c2_no_fim", "a\xc2", "a\\xc2"},
+    {"latin1", "caf\xe9", "caf\\xe9"},
+    {"longo_demais", "\xe0\x80\x80", "\\xe0\\x80\\x80"},
     // Format characters: a right-to-left override would show "/dev/ttyS0" reversed.
     {"bidi_invertido", "a\u202e0Sytt/ved/", "a\\u202e0Sytt/ved/"},
     {"isolamentos_bidi", "\u2066x\u2069", "\\u2066x\\u2069"},
@@ -39,7 +43,7 @@ const Caso kCasos[] = {
     {"marca_arabe", "\u061c", "\\u061c"},
     {"etiqueta_fora_do_plano_basico", "x\U000E0041", "x\\U000e0041"},
     {"vizinhos_que_passam", "\u2010\u2070\u0627", "\u2010\u2070\u0627"},
-    {"utf8_invalido_nao_decodificado", "\xe2\x80", "\xe2\x80"},
+    {"utf8_invalido_nao_decodificado", "\xe2\x80", "\\xe2\\x80"},
 };
 
 class Visiveis : public ::testing::TestWithParam<Caso> {};

@@ -100,12 +100,12 @@ void AnexaOuAvisa(const Resumo &resumo, const std::string &origem);
 // is parsed, so a line of a million '[' costs no memory.
 inline constexpr int kMaiorProfundidade = 32;
 
-// Whether `linha` is a load's: an object with the fields that every load writes, of their
-// types (tipo "Total" or "Parcial", inicio and mensagem texts, status, enviados and
+// Whether `j`, one line of the log, is a load's: an object with the fields that every load writes,
+// of their types (tipo "Total" or "Parcial", inicio and mensagem texts, status, enviados and
 // nao_confirmados integers), and the optional ones of their types when present (banco, fim,
 // dispositivo, pasta, sha256, origem: texts; porta, velocidade, previstos: integers). The one
 // test of what --historico shows, in the table and in --json alike.
-bool EhCarga(const nlohmann::json &linha);
+bool EhCarga(const nlohmann::json &j);
 
 // Whether the JSON text `texto` nests at most `limite` deep (strings skipped as they are).
 bool ProfundidadeAte(std::string_view texto, int limite);
