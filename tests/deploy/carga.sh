@@ -340,36 +340,6 @@ tem '"loja1: status 0: Alteração Concluída !!!"'
 cmp -s "$tmp/loja1/LEIAUTE.TXT" "$tmp/REPETIDO.TXT" || falha "the partial load replaced the shop's file"
 [ "$(gravado loja1 | tail -n1)" = '*38|002 SEGUNDO' ] || falha "the partial load sent: $(gravado loja1 | tail -n1)"
 
-# --- several banks in one partial load (leiaute_bancos): sent in the file's order
-roda varios -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
-  -e leiaute_bancos=003,001
-tem '"loja1: status 0: Alteração Concluída !!!"'
-[ "$(gravado loja1 | tail -n2)" = $'*38|001 PRIMEIRO\n*38|003 TERCEIRO' ] ||
-  falha "the load of two banks sent: $(gravado loja1 | tail -n2)"
-
-# --- a line that drops after the first command: the report names the bank not confirmed and
-# the one not sent, and the summary's command sends just those two, to that shop alone
-simulador_inicia "$simulador" "$tmp/cai.txt" --fault hangup-after:1
-pids+=("$SIMULADOR_PID")
-sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
-roda cai -i "$tmp/cai.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja2
-tem '; bancos não confirmados: 002; bancos não enviados: 003'
-[ "$(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados | tail -n1)" = '["002", "003"]' ] ||
-  falha "loja2's report line: $(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados)"
-so_falta=$(sed -n 's/^ *"loja2 recebeu só parte; para enviar só o que falta: \(.*\)",\{0,1\}$/\1/p' "$saida" |
-  sed 's/\\"/"/g')
-[[ "$so_falta" == *"--limit loja2 -e '{\"leiaute_bancos\": [\"002\", \"003\"]}'" ]] ||
-  falha "the command for what is missing: $so_falta"
-simulador_inicia "$simulador" "$tmp/cai2.txt"
-pids+=("$SIMULADOR_PID")
-sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
-status=0
-(eval "$so_falta") >"$tmp/so_falta.txt" 2>&1 || status=$?
-saida=$tmp/so_falta.txt
-cat "$saida"
-[ "$status" -eq 0 ] || falha "sending what was missing ended with $status"
-[ "$(gravado cai2)" = $'*38|002 SEGUNDO\n*38|003 TERCEIRO' ] || falha "the re-run sent: $(gravado cai2)"
-
 # --- an interrupted play (Ctrl+C, to the whole process group as a terminal sends it, once
 # loja1 finished): the report keeps loja1's line; coleta.yml then gathers each shop's log
 : >"$relatorio"
@@ -408,5 +378,35 @@ cat "$saida"
 [ "$(grep -c '^loja1,' "$tmp/coleta.csv")" -eq 2 ] || falha "coleta.yml should give loja1's last two loads: $(cat "$tmp/coleta.csv")"
 grep -q '^loja1,.*,parcial,002,0,Alteração Concluída !!!,1,' "$tmp/coleta.csv" || falha "coleta.yml lacks the partial load"
 grep -q '^loja3,,,,sem programa,' "$tmp/coleta.csv" || falha "coleta.yml lacks loja3"
+
+# --- several banks in one partial load (leiaute_bancos): sent in the file's order
+roda varios -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
+  -e leiaute_bancos=003,001
+tem '"loja1: status 0: Alteração Concluída !!!"'
+[ "$(gravado loja1 | tail -n2)" = $'*38|001 PRIMEIRO\n*38|003 TERCEIRO' ] ||
+  falha "the load of two banks sent: $(gravado loja1 | tail -n2)"
+
+# --- a line that drops after the first command: the report names the bank not confirmed and
+# the one not sent, and the summary's command sends just those two, to that shop alone
+simulador_inicia "$simulador" "$tmp/cai.txt" --fault hangup-after:1
+pids+=("$SIMULADOR_PID")
+sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
+roda cai -i "$tmp/cai.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja2
+tem '; bancos não confirmados: 002; bancos não enviados: 003'
+[ "$(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados | tail -n1)" = '["002", "003"]' ] ||
+  falha "loja2's report line: $(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados)"
+so_falta=$(sed -n 's/^ *"loja2 recebeu só parte; para enviar só o que falta: \(.*\)",\{0,1\}$/\1/p' "$saida" |
+  sed 's/\\"/"/g')
+[[ "$so_falta" == *"--limit loja2 -e '{\"leiaute_bancos\": [\"002\", \"003\"]}'" ]] ||
+  falha "the command for what is missing: $so_falta"
+simulador_inicia "$simulador" "$tmp/cai2.txt"
+pids+=("$SIMULADOR_PID")
+sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
+status=0
+(eval "$so_falta") >"$tmp/so_falta.txt" 2>&1 || status=$?
+saida=$tmp/so_falta.txt
+cat "$saida"
+[ "$status" -eq 0 ] || falha "sending what was missing ended with $status"
+[ "$(gravado cai2)" = $'*38|002 SEGUNDO\n*38|003 TERCEIRO' ] || falha "the re-run sent: $(gravado cai2)"
 
 echo "PASS"
