@@ -1,5 +1,6 @@
 #include "command_line/linha_comando.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -170,12 +171,59 @@ int Termina(const registro::Resumo &resumo, bool json) {
   return Entregue(resumo.resultado.status);
 }
 
+// The banks of every --parcial, a list split at its commas, in the order given.
+std::vector<std::string> Bancos(const std::vector<std::string> &parciais) {
+  std::vector<std::string> bancos;
+  for (const auto &lista : parciais) {
+    size_t inicio = 0;
+    for (size_t virgula; (virgula = lista.find(',', inicio)) != std::string::npos;
+         inicio = virgula + 1)
+      bancos.push_back(lista.substr(inicio, virgula - inicio));
+    bancos.push_back(lista.substr(inicio));
+  }
+  return bancos;
+}
+
+// The codes that the file has, each once in the file's order, for a bank that was not found:
+// at most ten, then how many more.
+std::string CodigosDoArquivo(const ArquivoLeiaute &arquivo) {
+  constexpr size_t kMostrados = 10;
+  std::vector<std::u16string> codigos;
+  for (const auto &linha : arquivo.Linhas())
+    if (!linha.Codigo.empty() &&
+        std::find(codigos.begin(), codigos.end(), linha.Codigo) == codigos.end())
+      codigos.push_back(linha.Codigo);
+  if (codigos.empty()) return "o LEIAUTE.TXT não tem código de banco";
+  std::string texto = "códigos no LEIAUTE.TXT: ";
+  for (size_t i = 0; i < codigos.size() && i < kMostrados; ++i)
+    texto += (i == 0 ? "" : ", ") + Visivel(Utf8(codigos[i]));
+  if (codigos.size() > kMostrados)
+    texto += " e mais " + std::to_string(codigos.size() - kMostrados);
+  return texto;
+}
+
+// Reports nothing: for a run that ends before it begins.
+class SemAndamento : public carga::Andamento {
+ public:
+  void Inicio(int16_t, float, int) override {}
+  void Banco(const std::u16string &) override {}
+  void Progresso(float) override {}
+  void ComandoEnviado(const std::u16string &, int16_t, bool) override {}
+  void Fim(const std::u16string &, carga::Icone) override {}
+};
+
 int ExecutaCarga(const Opcoes &o) {
   registro::Resumo resumo;
   resumo.inicio = registro::Agora();
   registro::Pedido &pedido = resumo.pedido;
   pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
-  pedido.banco = o.parcial ? DeUtf8(*o.parcial) : std::u16string();  // passed unchanged
+  // The bank as given, passed unchanged; a list as given ("001,003"), each --parcial joined
+  // by a comma.
+  std::string dados;
+  for (const auto &lista : o.parcial) dados += (dados.empty() ? "" : ",") + lista;
+  pedido.banco = DeUtf8(dados);
+  if (const auto bancos = Bancos(o.parcial); bancos.size() > 1)
+    for (const auto &b : bancos) pedido.bancos.push_back(DeUtf8(b));
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
   pedido.rotulo = o.rotulo;
@@ -200,6 +248,24 @@ int ExecutaCarga(const Opcoes &o) {
       std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
     resumo.forcada = true;
     resumo.achados = bloqueios;
+  }
+
+  // Several banks are all sent or none: one without a line is refused before the port opens.
+  if (!pedido.bancos.empty()) {
+    if (const auto faltam = carga::BancosSemLinha(*arquivo, pedido.bancos); !faltam.empty()) {
+      carga::Resultado &r = resumo.resultado;
+      SemAndamento nada;
+      r = carga::CargaLeiaute(nada, *arquivo, pedido.bancos, {});
+      registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+      std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
+      if (o.json)
+        std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace)
+                  << '\n';
+      else
+        std::cout << Visivel(r.mensagem) << '\n';
+      return Entregue(r.status);
+    }
   }
 
   const bool terminal = sistema::SaidaDeErroETerminal();
@@ -248,6 +314,8 @@ int ExecutaCarga(const Opcoes &o) {
   const bool resultado = r.status == Status::Concluida || r.status == Status::NaoConfirmados ||
                          r.status == Status::BancoNaoEncontrado;
   if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
+  if (r.status == Status::BancoNaoEncontrado)
+    std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
   if (o.json)
     std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
                                                  nlohmann::json::error_handler_t::replace)

@@ -178,8 +178,12 @@ struct Definicao {
     tipos = {
         app.add_flag("--total", o.total, "Carga total: envia todas as linhas"),
         app.add_option("--parcial", o.parcial,
-                       "Carga parcial: envia a primeira linha cujo código é o início de BANCO")
-            ->type_name("BANCO"),
+                       "Carga parcial: envia a primeira linha cujo código é o início de BANCO; "
+                       "vários bancos (--parcial 001,003 ou --parcial dada mais vezes) vão numa "
+                       "só carga, na ordem do arquivo, e nada é enviado se um deles não tem linha")
+            ->type_name("BANCO")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll),
         app.add_flag("--verifica", o.verifica,
                      "Verifica o LEIAUTE.TXT sem abrir porta nem carregar a biblioteca"),
         app.add_flag("--codigos", o.codigos,
@@ -232,7 +236,11 @@ struct Definicao {
       throw ErroUso{
           "use exatamente uma de --total, --parcial, --verifica, --codigos, --historico e "
           "--sonda"};
-    if (o.parcial && o.parcial->empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
+    for (const auto &lista : o.parcial) {
+      if (lista.empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
+      if (lista.front() == ',' || lista.back() == ',' || lista.find(",,") != std::string::npos)
+        throw ErroUso{"--parcial com um banco vazio na lista (use 001,003)"};
+    }
     if (Dada(pasta) && o.pasta.empty())
       throw ErroUso{"-C precisa de uma PASTA não vazia (sem -C, a pasta atual)"};
     if (o.verifica && (o.porta || o.velocidade))

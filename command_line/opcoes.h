@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Opcoes {
   bool total = false;
-  std::optional<std::string> parcial;  // the bank text, UTF-8, as given
+  // Each --parcial's text, UTF-8, as given (a list such as "001,003" in one of them); several
+  // banks in all make one partial load of them.
+  std::vector<std::string> parcial;
   bool verifica = false;
   bool codigos = false;               // lists the bank code of every line
   bool sonda = false;                 // only opens and closes the port

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "loading/leiaute.h"
 #include "loading/sha256.h"
@@ -52,29 +53,52 @@ std::string Comandos(int n) {
   return std::to_string(n) + (n == 1 ? " comando" : " comandos");
 }
 
+// A partial load's end when some of its banks have no line.
+std::string MensagemSemLinha(const std::vector<std::u16string> &faltam) {
+  std::string nomes;
+  for (const auto &b : faltam) nomes += (nomes.empty() ? "" : ", ") + Utf8(b);
+  return Utf8(u"Banco não encontrado no LEIAUTE.TXT!!!") + " Sem linha: " + nomes +
+         "; nada foi enviado";
+}
+
 // One run. Before every report it asks whether it is to stop; a stop leaves the run there,
 // with what was sent so far, and the reader's destructor closes the file.
 class Execucao {
  public:
   Execucao(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo tipo,
-           const std::u16string &banco, const Regras &regras, Resultado &r)
-      : andamento_(andamento),
-        arquivo_(arquivo),
-        tipo_(tipo),
-        banco_(banco),
-        regras_(regras),
-        r_(r) {}
+           const std::vector<std::u16string> &bancos, const Regras &regras, Resultado &r)
+      : andamento_(andamento), arquivo_(arquivo), tipo_(tipo), regras_(regras), r_(r) {
+    // One entry per distinct code, the caption of the first bank that names it.
+    for (const auto &banco : bancos) {
+      const std::u16string chave = banco.substr(0, 3);
+      if (std::none_of(pedidos_.begin(), pedidos_.end(),
+                       [&](const Pedido &p) { return p.chave == chave; }))
+        pedidos_.push_back({chave, banco});
+    }
+  }
 
   void Executa() {
     const int16_t n = arquivo_.Tamanho();
     r_.leuArquivo = true;
     r_.sha256 = sha256::Hex(arquivo_.Bytes());
     const float nf = static_cast<float>(n);  // exact: n fits 16 bits
-    r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size()) : 1;
+    const int m = static_cast<int>(pedidos_.size());
+    r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size()) : m;
     if (Parou()) return;
+    // Several banks: one without a line stops the run before anything is sent, so the printer
+    // never holds half of what was asked for.
+    if (tipo_ == Tipo::Parcial && m > 1) {
+      std::vector<std::u16string> bancos;
+      for (const auto &p : pedidos_) bancos.push_back(p.banco);
+      if (const auto faltam = BancosSemLinha(arquivo_, bancos); !faltam.empty()) {
+        r_.status = BancoNaoEncontrado;
+        r_.mensagem = MensagemSemLinha(faltam);
+        return;  // ended before it began: nothing to report
+      }
+    }
     andamento_.Inicio(n, nf, r_.previstos);
     int32_t estimativa = 0;
-    const std::u16string chave = banco_.substr(0, 3);
+    int feitos = 0;  // banks of a partial load sent so far
 
     for (const LinhaLeiaute &linha : arquivo_.Linhas()) {
       numero_ = linha.Numero;
@@ -85,21 +109,29 @@ class Execucao {
         if (!Envia(linha)) return;
         if (Parou()) return;
         andamento_.Progresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
-      } else if (linha.Codigo == chave) {
-        r_.achouBanco = true;
-        if (Parou()) return;
-        andamento_.Progresso(nf / 4.0f);
-        if (Parou()) return;
-        andamento_.Banco(kRotuloBanco + banco_);
-        if (Parou()) return;
-        andamento_.Progresso(nf / 3.0f);
-        if (!Envia(linha)) return;
-        if (Parou()) return;
-        andamento_.Progresso(nf);
-        break;  // the rest of the file is not looked at
+        continue;
       }
+      const auto pedido = std::find_if(pedidos_.begin(), pedidos_.end(), [&](const Pedido &p) {
+        return !p.enviado && linha.Codigo == p.chave;
+      });
+      if (pedido == pedidos_.end()) continue;
+      pedido->enviado = true;
+      // Each bank moves the bar over its share of the file as a one-bank load over the whole.
+      const float parte = nf / static_cast<float>(m);
+      const float base = parte * static_cast<float>(feitos);
+      ++feitos;
+      r_.achouBanco = true;
+      if (Parou()) return;
+      andamento_.Progresso(base + parte / 4.0f);
+      if (Parou()) return;
+      andamento_.Banco(kRotuloBanco + pedido->banco);
+      if (Parou()) return;
+      andamento_.Progresso(base + parte / 3.0f);
+      if (!Envia(linha)) return;
+      if (Parou()) return;
+      andamento_.Progresso(feitos == m ? nf : base + parte);
+      if (feitos == m) break;  // the rest of the file is not looked at
     }
-
     // The status is decided here, once; the end message never reports a failure as success.
     std::u16string mensagem;
     Icone icone = Icone::Exclamacao;
@@ -192,7 +224,12 @@ class Execucao {
   Andamento &andamento_;
   const ArquivoLeiaute &arquivo_;
   const Tipo tipo_;
-  const std::u16string &banco_;
+  struct Pedido {
+    std::u16string chave;  // the code a line must have: the bank's first three characters
+    std::u16string banco;  // the first bank given for it, as given: Lbl_Banco shows it
+    bool enviado = false;
+  };
+  std::vector<Pedido> pedidos_;  // a partial load's, in the order given
   const Regras &regras_;
   Resultado &r_;
   int semResposta_ = 0;  // written commands in a row without an answer
@@ -200,6 +237,19 @@ class Execucao {
 };
 
 }  // namespace
+
+std::vector<std::u16string> BancosSemLinha(const ArquivoLeiaute &arquivo,
+                                           const std::vector<std::u16string> &bancos) {
+  std::vector<std::u16string> faltam;
+  for (const auto &banco : bancos) {
+    const std::u16string chave = banco.substr(0, 3);
+    const bool tem = std::any_of(arquivo.Linhas().begin(), arquivo.Linhas().end(),
+                                 [&](const LinhaLeiaute &l) { return l.Codigo == chave; });
+    if (!tem && std::find(faltam.begin(), faltam.end(), banco) == faltam.end())
+      faltam.push_back(banco);
+  }
+  return faltam;
+}
 
 Tipo TipoDe(const std::u16string &TipoCarga) {
   return TipoCarga == u"Total" ? Tipo::Total : Tipo::Parcial;
@@ -209,7 +259,19 @@ Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo
                        const std::u16string &Banco, const Regras &regras) {
   Resultado r;
   try {
-    Execucao(andamento, arquivo, tipo, Banco, regras, r).Executa();
+    Execucao(andamento, arquivo, tipo, {Banco}, regras, r).Executa();
+  } catch (const std::exception &falha) {
+    r.status = Falha;
+    r.mensagem = falha.what();
+  }
+  return r;
+}
+
+Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo,
+                       const std::vector<std::u16string> &Bancos, const Regras &regras) {
+  Resultado r;
+  try {
+    Execucao(andamento, arquivo, Tipo::Parcial, Bancos, regras, r).Executa();
   } catch (const std::exception &falha) {
     r.status = Falha;
     r.mensagem = falha.what();
@@ -229,6 +291,20 @@ Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Ba
     return r;
   }
   return CargaLeiaute(andamento, *arquivo, tipo, Banco, regras);
+}
+
+Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &Bancos,
+                       const Regras &regras) {
+  std::optional<ArquivoLeiaute> arquivo;
+  try {
+    arquivo = ArquivoLeiaute::Le();
+  } catch (const std::exception &falha) {
+    Resultado r;
+    r.status = Falha;
+    r.mensagem = falha.what();
+    return r;
+  }
+  return CargaLeiaute(andamento, *arquivo, Bancos, regras);
 }
 
 }  // namespace carga

@@ -358,9 +358,14 @@ Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::st
   if (resumo.inicio.empty()) resumo.inicio = Agora();
   MarcaFim marca(andamento, resumo.fim);
   const Pedido &p = resumo.pedido;
-  resumo.resultado = arquivo != nullptr
-                         ? carga::CargaLeiaute(marca, *arquivo, p.tipo, p.banco, regras)
-                         : carga::CargaLeiaute(marca, p.tipo, p.banco, regras);
+  if (!p.bancos.empty() && arquivo != nullptr)
+    resumo.resultado = carga::CargaLeiaute(marca, *arquivo, p.bancos, regras);
+  else if (!p.bancos.empty())
+    resumo.resultado = carga::CargaLeiaute(marca, p.bancos, regras);
+  else
+    resumo.resultado = arquivo != nullptr
+                           ? carga::CargaLeiaute(marca, *arquivo, p.tipo, p.banco, regras)
+                           : carga::CargaLeiaute(marca, p.tipo, p.banco, regras);
   resumo.sha256 = resumo.resultado.sha256;
   if (resumo.fim.empty()) resumo.fim = Agora();  // stopped or failed without an end message
   AnexaOuAvisa(resumo, origem);

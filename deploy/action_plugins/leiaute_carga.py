@@ -19,7 +19,7 @@ from ansible.errors import AnsibleConnectionFailure, AnsibleError
 from ansible.plugins.action import ActionBase
 
 COLUNAS = ["loja", "dispositivo", "tipo", "banco", "status", "mensagem", "enviados", "total",
-           "bancos_nao_confirmados", "sha256", "inicio", "fim", "rotulo"]
+           "bancos_nao_confirmados", "bancos_nao_enviados", "sha256", "inicio", "fim", "rotulo"]
 # Codes named in one line of the summary; the rest are counted.
 MOSTRA_CODIGOS = 8
 
@@ -63,6 +63,14 @@ def faltam(j):
     codigos = [c.get("codigo", "") for c in j.get("comandos", []) if c.get("resultado", 0) <= 0]
     codigos += [c.get("codigo", "") for c in j.get("nao_enviados", [])]
     return list(dict.fromkeys(codigos))
+
+
+def nao_enviados(j, pedidos):
+    """The codes of `pedidos` (each once, in order) that no command of the load was made for:
+    the run stopped or ended before them."""
+    feitos = {c.get("codigo", "") for c in j.get("comandos", [])}
+    feitos |= {c.get("codigo", "") for c in j.get("nao_enviados", [])}
+    return [c for c in dict.fromkeys(pedidos) if c not in feitos]
 
 
 class ActionModule(ActionBase):
@@ -146,7 +154,8 @@ class ActionModule(ActionBase):
         anexa(a["relatorio"], linhas)
         return {"changed": False, "linhas": linhas}
 
-    def _linha(self, loja, j, status, mensagem, sha256, inicio, fim, rotulo, total):
+    def _linha(self, loja, j, status, mensagem, sha256, inicio, fim, rotulo, total,
+               sem_envio=()):
         tipo = j.get("tipo", "")
         return {
             "loja": loja,
@@ -158,6 +167,7 @@ class ActionModule(ActionBase):
             "enviados": j.get("enviados", ""),
             "total": total if total != "" else j.get("total", j.get("previstos", "")),
             "bancos_nao_confirmados": " ".join(faltam(j)) if j else "",
+            "bancos_nao_enviados": " ".join(sem_envio),
             "sha256": sha256,
             "inicio": inicio,
             "fim": fim,
@@ -227,9 +237,13 @@ class ActionModule(ActionBase):
                 or "o programa terminou sem mensagem"
             rc = r.get("rc", -1)
             res.update(j)
+            # What the printer did not get, by code: a partial load's banks (by the three
+            # characters a line's code is matched on), a total load's every code of the file.
+            pedidos = [b[:3] for b in bancos] if tipo == "parcial" else (codigos or [])
             res.update(situacao=("sonda %s" if sonda else "status %s") % rc,
                        status=("sonda %s" % rc) if sonda else rc, mensagem=texto,
-                       faltam=faltam(j))
+                       faltam=faltam(j),
+                       nao_enviados=nao_enviados(j, pedidos) if j and rc != 0 else [])
             res["copia"] = r.get("copia", "")
             res["total"] = total
             res["dispositivo"] = dispositivo
@@ -240,7 +254,8 @@ class ActionModule(ActionBase):
                                            dispositivo=dispositivo),
                                 res["status"], res["mensagem"],
                                 "" if sonda else hashlib.sha256(conteudo).hexdigest(),
-                                inicio, fim, a.get("rotulo", ""), total)
+                                inicio, fim, a.get("rotulo", ""), total,
+                                res.get("nao_enviados", []))
             anexa(a["relatorio"], [linha])
         return {"changed": bool(r.get("changed")) or j.get("enviados", 0) > 0,
                 "ansible_facts": {"leiaute_resultado": res}}

@@ -155,10 +155,11 @@ TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
   }
   if (c.status == 0 || c.status == 4) {
     // Not a terminal: one plain line per command on standard error, and nothing else but the
-    // findings that --forca overrode.
+    // findings that --forca overrode and, for a bank not found, the codes the file has.
     auto linhas = Linhas(s.erros);
-    std::erase_if(linhas, [](const std::string &l) {
-      return l.starts_with("leiaute-cheque: --forca: enviado apesar de ");
+    std::erase_if(linhas, [&c](const std::string &l) {
+      return l.starts_with("leiaute-cheque: --forca: enviado apesar de ") ||
+             (c.status == 4 && l.starts_with("leiaute-cheque: códigos no LEIAUTE.TXT: "));
     });
     EXPECT_EQ(linhas.size(), c.quadros.size()) << s.erros;
   }
@@ -252,6 +253,49 @@ TEST_F(LinhaComando, BancoForaDoAscii) {
   const Saida s = Roda({"--parcial", "Ç01", "--porta", "1", "--velocidade", "9600"});
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|\\xc701 CEDILHA"}));
+}
+
+// A bank not found names at most ten of the codes the file has, each once, then how many more;
+// the first line stays the end message alone.
+TEST_F(LinhaComando, BancoNaoEncontradoMostraOsCodigos) {
+  std::string leiaute;
+  for (int i = 1; i <= 12; ++i) leiaute += (i < 10 ? "00" : "0") + std::to_string(i) + " X\r\n";
+  leiaute += "001 REPETIDO\r\n";
+  pasta_.Escreve("trabalho/LEIAUTE.TXT", leiaute);
+  const Saida s = Roda({"--parcial", "z05", "--porta", "1", "--velocidade", "9600", "--forca"});
+  EXPECT_EQ(s.status, 4) << s.erros;
+  EXPECT_EQ(s.saida, "Banco não encontrado no LEIAUTE.TXT!!!\n");
+  EXPECT_NE(s.erros.find("códigos no LEIAUTE.TXT: 001, 002, 003, 004, 005, 006, 007, 008, 009, "
+                         "010 e mais 2\n"),
+            std::string::npos)
+      << s.erros;
+  EXPECT_TRUE(Quadros().empty());
+}
+
+// Several banks are one run: one log line with the list as given, the commands in the file's
+// order, and the count of banks as what the run was to send.
+TEST_F(LinhaComando, VariosBancosSaoUmaLinhaNoRegistro) {
+  ASSERT_EQ(Roda({"--parcial", "ABC", "--parcial", "002,001", "--porta", "1", "--velocidade",
+                  "9600", "--forca"})
+                .status,
+            0);
+  ASSERT_EQ(Registro().size(), 1u);
+  const auto j = nlohmann::json::parse(Registro()[0]);
+  EXPECT_EQ(j["tipo"], "Parcial");
+  EXPECT_EQ(j["banco"], "ABC,002,001");
+  EXPECT_EQ(j["previstos"], 3);
+  EXPECT_EQ(j["comandos"], nlohmann::json::parse(R"([{"codigo":"001","resultado":1},
+      {"codigo":"002","resultado":1},{"codigo":"ABC","resultado":1}])"));
+  // A list with a bank the file lacks is logged too, with nothing sent.
+  std::filesystem::remove(pasta_ / "chamadas.txt");
+  EXPECT_EQ(
+      Roda({"--parcial", "001,777", "--porta", "1", "--velocidade", "9600", "--forca"}).status, 4);
+  ASSERT_EQ(Registro().size(), 2u);
+  const auto k = nlohmann::json::parse(Registro()[1]);
+  EXPECT_EQ(k["banco"], "001,777");
+  EXPECT_EQ(k["enviados"], 0);
+  EXPECT_NE(k["mensagem"].get<std::string>().find("Sem linha: 777"), std::string::npos);
+  EXPECT_TRUE(Chamadas().empty());
 }
 
 // A library that cannot be found: the program copied where its own folder has none.

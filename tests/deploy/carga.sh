@@ -10,7 +10,8 @@
 # anyway), --check (the check runs, each shop opens and closes its port and says what it would
 # be sent, nothing is copied or sent), the check run on a shop when the control machine lacks
 # the program (also when the limit starts with a shop without it), variables stopped before
-# anything (a bank given as a number), an interrupted play whose report keeps the shop that
+# anything (a bank given as a number), several banks in one load, a shop stopped part-way
+# whose re-run sends only what it lacks, an interrupted play whose report keeps the shop that
 # finished, and coleta.yml gathering each shop's log into the same report form.
 # The test holds whether or not the package is installed on this machine, and writes only in
 # its temporary folder.
@@ -198,7 +199,7 @@ tem "\"loja4: status 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial
 echo "--- $relatorio"
 cat "$relatorio"
 # The report: a header, then one line per shop in CSV and in JSON lines.
-[ "$(head -n1 "$relatorio")" = 'loja,dispositivo,tipo,banco,status,mensagem,enviados,total,bancos_nao_confirmados,sha256,inicio,fim,rotulo' ] ||
+[ "$(head -n1 "$relatorio")" = 'loja,dispositivo,tipo,banco,status,mensagem,enviados,total,bancos_nao_confirmados,bancos_nao_enviados,sha256,inicio,fim,rotulo' ] ||
   falha "the report's header: $(head -n1 "$relatorio")"
 [ "$(wc -l <"$relatorio")" -eq 6 ] && [ "$(wc -l <"$tmp/relatorio.jsonl")" -eq 5 ] ||
   falha "the report should hold five shops: $(cat "$relatorio")"
@@ -377,5 +378,35 @@ cat "$saida"
 [ "$(grep -c '^loja1,' "$tmp/coleta.csv")" -eq 2 ] || falha "coleta.yml should give loja1's last two loads: $(cat "$tmp/coleta.csv")"
 grep -q '^loja1,.*,parcial,002,0,Alteração Concluída !!!,1,' "$tmp/coleta.csv" || falha "coleta.yml lacks the partial load"
 grep -q '^loja3,,,,sem programa,' "$tmp/coleta.csv" || falha "coleta.yml lacks loja3"
+
+# --- several banks in one partial load (leiaute_bancos): sent in the file's order
+roda varios -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
+  -e leiaute_bancos=003,001
+tem '"loja1: status 0: Alteração Concluída !!!"'
+[ "$(gravado loja1 | tail -n2)" = $'*38|001 PRIMEIRO\n*38|003 TERCEIRO' ] ||
+  falha "the load of two banks sent: $(gravado loja1 | tail -n2)"
+
+# --- a line that drops after the first command: the report names the bank not confirmed and
+# the one not sent, and the summary's command sends just those two, to that shop alone
+simulador_inicia "$simulador" "$tmp/cai.txt" --fault hangup-after:1
+pids+=("$SIMULADOR_PID")
+sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
+roda cai -i "$tmp/cai.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja2
+tem '; bancos não confirmados: 002; bancos não enviados: 003'
+[ "$(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados | tail -n1)" = '["002", "003"]' ] ||
+  falha "loja2's report line: $(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados)"
+so_falta=$(sed -n 's/^ *"loja2 recebeu só parte; para enviar só o que falta: \(.*\)",\{0,1\}$/\1/p' "$saida" |
+  sed 's/\\"/"/g')
+[[ "$so_falta" == *"--limit loja2 -e '{\"leiaute_bancos\": [\"002\", \"003\"]}'" ]] ||
+  falha "the command for what is missing: $so_falta"
+simulador_inicia "$simulador" "$tmp/cai2.txt"
+pids+=("$SIMULADOR_PID")
+sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
+status=0
+(eval "$so_falta") >"$tmp/so_falta.txt" 2>&1 || status=$?
+saida=$tmp/so_falta.txt
+cat "$saida"
+[ "$status" -eq 0 ] || falha "sending what was missing ended with $status"
+[ "$(gravado cai2)" = $'*38|002 SEGUNDO\n*38|003 TERCEIRO' ] || falha "the re-run sent: $(gravado cai2)"
 
 echo "PASS"

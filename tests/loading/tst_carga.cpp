@@ -775,3 +775,38 @@ TEST_F(Carga, FalhaVoltaNoResultado) {
 }
 
 }  // namespace
+
+// Several banks: the lines in the file's order, each code once, each bank's caption as given,
+// the bar over each bank's share and full at the end; a bank without a line sends nothing.
+TEST_F(Carga, VariosBancosNaOrdemDoArquivo) {
+  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n");
+  const std::vector<std::u16string> bancos = {u"003x", u"001", u"003"};
+  const carga::Resultado r = carga::CargaLeiaute(vista, bancos);
+  EXPECT_EQ(r.status, carga::Concluida) << r.mensagem;
+  EXPECT_EQ(vista.comandos, 2);
+  EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|001 A", "*38|003 C"}));
+  std::vector<std::u16string> captions;
+  std::vector<float> valores;
+  for (const auto &op : vista.operacoes) {
+    if (op.tipo == teste::Tipo::Caption) captions.push_back(op.texto);
+    if (op.tipo == teste::Tipo::Value) valores.push_back(op.valor);
+  }
+  EXPECT_EQ(captions,
+            (std::vector<std::u16string>{u"Alteração do Banco: 001", u"Alteração do Banco: 003x"}));
+  ASSERT_FALSE(valores.empty());
+  EXPECT_TRUE(std::is_sorted(valores.begin(), valores.end()));
+  EXPECT_EQ(valores.back(), 21.0f);  // the file's length
+  EXPECT_EQ(vista.operacoes.back(), Msg(kConcluida, Icone::Informacao, 4));
+
+  ecf.Reinicia();
+  teste::AndamentoGravado falta;
+  const carga::Resultado f =
+      carga::CargaLeiaute(falta, std::vector<std::u16string>{u"001", u"777", u"888"});
+  EXPECT_EQ(f.status, carga::BancoNaoEncontrado);
+  EXPECT_EQ(f.mensagem,
+            "Banco não encontrado no LEIAUTE.TXT!!! Sem linha: 777, 888; nada foi "
+            "enviado");
+  EXPECT_TRUE(f.comandos.empty());
+  EXPECT_TRUE(Quadros().empty());
+  EXPECT_TRUE(falta.operacoes.empty());
+}

@@ -113,6 +113,7 @@ esperados=$(
       usr/share/leiaute-cheque/deploy/coleta.yml \
       usr/share/leiaute-cheque/deploy/action_plugins/leiaute_carga.py \
       usr/share/leiaute-cheque/deploy/action_plugins/leiaute_resumo.py \
+      usr/share/leiaute-cheque/deploy/filter_plugins/leiaute.py \
       usr/share/leiaute-cheque/deploy/library/leiaute_carga.py \
       usr/share/metainfo/leiaute-cheque.metainfo.xml "$icones/scalable/apps/leiaute-cheque.svg"
     for l in "${lados[@]}"; do echo "$icones/${l}x$l/apps/leiaute-cheque.png"; done

@@ -93,6 +93,22 @@ struct Regras {
 Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo tipo,
                        const std::u16string &Banco, const Regras &regras = {});
 
+// A partial load of several banks in one run: each bank's line as a one-bank partial load
+// finds it, sent in the file's order, a line named by two banks once. Its progress counts the
+// lines (one per distinct code). When a bank has no line nothing is sent at all: status
+// BancoNaoEncontrado, and the message names the banks without one. One bank is the one-bank
+// partial load, end to end.
+Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo,
+                       const std::vector<std::u16string> &Bancos, const Regras &regras = {});
+
+// The same, on LEIAUTE.TXT of the current folder read once, as the one-bank load reads it.
+Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &Bancos,
+                       const Regras &regras = {});
+
+// The banks of `bancos` (as given, in their order, each once) that no line of the file answers.
+std::vector<std::u16string> BancosSemLinha(const ArquivoLeiaute &arquivo,
+                                           const std::vector<std::u16string> &bancos);
+
 // Reads LEIAUTE.TXT of the current folder once and runs the load on it. A file missing,
 // unreadable or longer than 32,767 bytes ends the run before anything is reported or sent.
 Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,

@@ -27,10 +27,12 @@ inline constexpr const char *OrigemLinhaComando = "linha de comando";
 // What was asked for.
 struct Pedido {
   carga::Tipo tipo = carga::Tipo::Total;  // written "Total" or "Parcial"
-  std::u16string banco;                   // the bank text as given ("" in a total load)
+  std::u16string banco;  // the bank text as given, a list as given ("" in a total load)
   int32_t porta = 0;
   int32_t velocidade = 0;
   std::string rotulo = {};  // the run's id given by whoever asked (a roll-out), "" for none
+  // A partial load of several banks: each of the list; empty for a total or one-bank load.
+  std::vector<std::u16string> bancos = {};
 };
 
 // What was asked for, when, and what the run returned.
