@@ -91,8 +91,10 @@ caso() {
     ruim+=" the library was called;"
   fi
   # A whole load adds one line to the load log, in %LOCALAPPDATA% (the prefix's user profile:
-  # Wine sets the variable itself).
-  if [ "$status" = 0 ]; then
+  # Wine sets the variable itself); a probe (--sonda) sends nothing and is no load.
+  local carga=0
+  for a in "${args[@]}"; do [[ $a == --total || $a == --parcial* ]] && carga=1; done
+  if [ "$status" = 0 ] && [ "$carga" = 1 ]; then
     local log depois
     log=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/leiaute-cheque/cargas.jsonl 2>/dev/null | head -n1)
     depois=$(cat "$log" 2>/dev/null | wc -l)
