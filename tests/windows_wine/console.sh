@@ -27,6 +27,9 @@ console_termina() {
   wine_termina
 }
 trap console_termina EXIT
+# A server left running by an earlier test knows no display, and would give the program a
+# console without a window (no screen buffer to read): this test starts its own.
+wine_para_servidor
 wine_tela_virtual "$base" || exit 1
 wine_inicia_servidor
 falhas=0
