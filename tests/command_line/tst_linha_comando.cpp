@@ -647,8 +647,10 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
   EXPECT_EQ(funda.status, 0) << funda.erros;
   EXPECT_EQ(Linhas(funda.saida).size(), 2u);
   EXPECT_NE(funda.erros.find("3 linhas ilegíveis"), std::string::npos) << funda.erros;
-  // The line being read (8 MiB) and its buffer's growth, no more.
-  EXPECT_LT(acimaFunda, 3 * static_cast<long>(kMaiorLinhaDoRegistro / 1024))
+  // The line being read (8 MiB) and its buffer's growth (the old and the doubled buffer at once),
+  // with room for an allocator's own overhead (AddressSanitizer's is about 1.5 MiB here); a
+  // parse of the nesting would take some 160 MiB.
+  EXPECT_LT(acimaFunda, 4 * static_cast<long>(kMaiorLinhaDoRegistro / 1024))
       << "the history's peak rose by " << acimaFunda << " KiB";
 }
 
