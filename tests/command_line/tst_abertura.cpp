@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "quorvel.h"
-#include "tests/command_line/ambiente.h"
+#include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/sha256sum.h"
@@ -66,7 +66,7 @@ class Abertura : public ::testing::Test {
 
   // A technician's shell, without the fake: the program finds the stand-in in its own folder.
   std::map<std::string, std::string> Ambiente(const std::string &dispositivo) const {
-    auto a = AmbienteDoTecnico(pasta_);
+    auto a = teste::AmbienteDoTecnico(pasta_);
     a.erase("LD_LIBRARY_PATH");
     a["QUORVEL_COM1"] = dispositivo;
     return a;
@@ -119,7 +119,7 @@ class Abertura : public ::testing::Test {
     return nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
   }
 
-  PastaTemporaria pasta_;
+  teste::PastaTemporaria pasta_;
 };
 
 struct Caso {

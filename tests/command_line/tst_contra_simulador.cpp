@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "tests/command_line/ambiente.h"
+#include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/sha256sum.h"
@@ -26,7 +26,7 @@ class ContraOSimulador : public ::testing::Test {
 
   // The stand-in from the program's own folder (nothing on LD_LIBRARY_PATH), Com 1 the pty.
   Saida Roda(const Simulador &sim, std::vector<std::string> extra) const {
-    auto ambiente = AmbienteDoTecnico(pasta_);
+    auto ambiente = teste::AmbienteDoTecnico(pasta_);
     ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
     ambiente["QUORVEL_COM1"] = sim.Dispositivo();
     std::vector<std::string> args = {"--total", "--porta", "1", "--velocidade", "9600"};
@@ -34,7 +34,7 @@ class ContraOSimulador : public ::testing::Test {
     return Executa(LEIAUTE_CHEQUE, args, ambiente, pasta_.Caminho().string());
   }
 
-  PastaTemporaria pasta_;
+  teste::PastaTemporaria pasta_;
 };
 
 TEST_F(ContraOSimulador, RecusadaNadaChegaAoEcf) {
@@ -110,7 +110,7 @@ TEST_F(ContraOSimulador, ArquivoReescritoDuranteACarga) {
   const std::string checado = "001" + std::string(6000, 'x') + "\r\n002 B\r\n003 C\r\n";
   pasta_.Escreve("LEIAUTE.TXT", checado);
   Simulador sim({"--delay", "300"});
-  auto ambiente = AmbienteDoTecnico(pasta_);
+  auto ambiente = teste::AmbienteDoTecnico(pasta_);
   ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
   ambiente["QUORVEL_COM1"] = sim.Dispositivo();
   Processo carga(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600"}, ambiente,

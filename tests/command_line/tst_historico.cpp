@@ -172,7 +172,7 @@ class LinhasDoRegistro : public ::testing::TestWithParam<CasoLinha> {};
 
 TEST_P(LinhasDoRegistro, TabelaEJsonMostramAsMesmasLinhas) {
   const auto &caso = GetParam();
-  PastaTemporaria pasta;
+  teste::PastaTemporaria pasta;
   pasta.Escreve("cargas.jsonl", caso.linha + "\n");
   const auto u = registro::UltimasLinhas(pasta / "cargas.jsonl", 20);
   EXPECT_EQ(u.linhas.size(), caso.carga ? 1u : 0u);
@@ -244,7 +244,7 @@ TEST(Historico, OrdemDeInicio) {
   EXPECT_EQ(linhas, (std::deque<std::string>{gravadas[1], gravadas[4], gravadas[2], gravadas[3],
                                              gravadas[0]}));
 
-  PastaTemporaria pasta;
+  teste::PastaTemporaria pasta;
   std::string log;
   for (const auto &l : gravadas) log += l + "\n";
   pasta.Escreve("cargas.jsonl", log);
@@ -295,7 +295,7 @@ TEST(Historico, ColunasCortadasComReticencias) {
 // JSON, JSON that is not a load's, blank, longer than any load writes, and a last line cut
 // short.
 TEST(Historico, UltimasLinhasBoasEAsRuinsContadas) {
-  PastaTemporaria pasta;
+  teste::PastaTemporaria pasta;
   const auto carga = [](int i) { return Carga([i](auto &j) { j["enviados"] = i; }); };
   std::string log;
   for (int i = 1; i <= 30; ++i) {
@@ -328,7 +328,7 @@ TEST(Historico, UltimasLinhasBoasEAsRuinsContadas) {
 // What ExecutaHistorico prints on each output: the table or the lines; the count of bad lines
 // and the absence of a log on standard error.
 TEST(Historico, SaidasEStatus) {
-  PastaTemporaria pasta;
+  teste::PastaTemporaria pasta;
   const std::string caminho = pasta / "cargas.jsonl";
   std::ostringstream saida, erros;
   EXPECT_EQ(ExecutaHistorico(caminho, 20, false, saida, erros), 0);

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/simulador.h"
@@ -46,7 +46,7 @@ class CargaLenta {
   }
 
   std::map<std::string, std::string> Ambiente() const {
-    auto ambiente = AmbienteDoTecnico(pasta_);
+    auto ambiente = teste::AmbienteDoTecnico(pasta_);
     ambiente["FAKE_QUORVEL_REPASSA"] = QUORVEL_SO;
     ambiente["QUORVEL_COM1"] = sim_.Dispositivo();
     return ambiente;
@@ -73,7 +73,7 @@ class CargaLenta {
   }
 
   Simulador sim_;
-  PastaTemporaria pasta_;
+  teste::PastaTemporaria pasta_;
 };
 
 class Interrupcao : public ::testing::TestWithParam<Caso> {};

@@ -17,8 +17,8 @@
 
 #include "printer_link/texto.h"
 #include "quorvel/escapa.h"
-#include "tests/command_line/ambiente.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/ambiente_tecnico.h"
 #include "tests/support/arquivos_com_achados.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
@@ -49,7 +49,7 @@ class LinhaComando : public ::testing::Test {
  protected:
   void SetUp() override { pasta_.Escreve("trabalho/LEIAUTE.TXT", kLeiaute); }
 
-  std::map<std::string, std::string> Ambiente() const { return AmbienteDoTecnico(pasta_); }
+  std::map<std::string, std::string> Ambiente() const { return teste::AmbienteDoTecnico(pasta_); }
   Saida Roda(const std::vector<std::string> &args,
              const std::map<std::string, std::string> &extra = {},
              const std::string &onde = "trabalho") const {
@@ -68,7 +68,7 @@ class LinhaComando : public ::testing::Test {
     return Linhas(pasta_.Le("estado/leiaute-cheque/cargas.jsonl"));
   }
 
-  PastaTemporaria pasta_;
+  teste::PastaTemporaria pasta_;
 };
 
 struct Caso {
@@ -924,7 +924,7 @@ class Idioma : public LinhaComando {
       locpath_ = pronta;
       return;
     }
-    pasta_locales_ = std::make_unique<PastaTemporaria>();
+    pasta_locales_ = std::make_unique<teste::PastaTemporaria>();
     locpath_ = pasta_locales_->Caminho().string();
     const Saida s = Executa("/usr/bin/localedef",
                             {"-i", "pt_BR", "-f", "UTF-8", *pasta_locales_ / "pt_BR.UTF-8"},
@@ -937,11 +937,11 @@ class Idioma : public LinhaComando {
     return Roda(args, {{"LOCPATH", locpath_}, {"LC_ALL", lang}});
   }
 
-  static std::unique_ptr<PastaTemporaria> pasta_locales_;
+  static std::unique_ptr<teste::PastaTemporaria> pasta_locales_;
   static std::string locpath_;
 };
 std::string Idioma::locpath_;
-std::unique_ptr<PastaTemporaria> Idioma::pasta_locales_;
+std::unique_ptr<teste::PastaTemporaria> Idioma::pasta_locales_;
 
 // The system's own error text follows the locale; the program's own words do not change.
 TEST_F(Idioma, TextoDoSistemaNoIdiomaDoUsuario) {

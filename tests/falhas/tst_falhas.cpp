@@ -6,21 +6,21 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "quorvel.h"
-#include "tests/falhas/programa_falhas.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/programa_falhas.h"
 #include "window/qt/programa.h"
 
-using apoio::Caixa;
-using falhas::kConcluida;
-using falhas::kLeiaute;
-using falhas::kQuadros;
-using falhas::kTitulo;
-using falhas::Registro;
+using teste::Caixa;
+using teste::kConcluida;
+using teste::kLeiaute;
+using teste::kQuadros;
+using teste::kTitulo;
+using teste::Registro;
 
 namespace {
 
@@ -40,8 +40,7 @@ void ComparaMensagem(const QString &texto, const QString &esperado) {
 }
 
 void Estraga(Estrago e) {
-  apoio::Pasta::ApagaLeiaute();
-  std::filesystem::remove("LEIAUTE.TXT");  // a folder or a link, which QFile::remove leaves
+  teste::PastaTemporaria::ApagaLeiaute();
   switch (e) {
     case Estrago::Remove:
       break;
@@ -59,7 +58,7 @@ void Estraga(Estrago e) {
       QByteArray b = kLeiaute + "\r\n";
       while (b.size() < 32768) b += "999 " + QByteArray(60, 'x') + "\r\n";
       b.truncate(32768);
-      apoio::Pasta::EscreveLeiaute(b);
+      teste::PastaTemporaria::EscreveLeiaute(b.toStdString());
       break;
     }
   }
@@ -82,12 +81,12 @@ class TstFalhas : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<teste::PastaTemporaria> pasta_;
 
  private slots:
   void init() {
-    pasta_ = std::make_unique<apoio::Pasta>();
-    apoio::Pasta::EscreveLeiaute(kLeiaute);
+    pasta_ = std::make_unique<teste::PastaTemporaria>("falhas", teste::Atual::Sim);
+    teste::PastaTemporaria::EscreveLeiaute(kLeiaute.toStdString());
   }
   void cleanup() {
     pasta_.reset();
@@ -143,7 +142,7 @@ void TstFalhas::impressoraFalhaNaCargaTotal() {
   for (const QString &o : falha) opcoes.push_back(o.toStdString());
   Simulador sim(opcoes);
   sim.UsaComoCom(1);
-  falhas::Janela j;
+  teste::Janela j;
   QVERIFY(j.Inicia());
   QVERIFY(j.AbreCom1().isEmpty());
   QCOMPARE(j.Retorno(), QStringLiteral("Porta Aberta"));
@@ -196,7 +195,7 @@ void TstFalhas::arquivoFalhaNoInicio() {
   sim.UsaComoCom(1);
   Estraga(estrago);
 
-  apoio::Captura captura;
+  teste::Captura captura;
   QCOMPARE(Executa(), 1);                // the program's own start-up path
   QCOMPARE(captura.caixas().size(), 1);  // the failure, and no reminder after it
   const Caixa c = captura.caixas().front();
@@ -228,7 +227,7 @@ void TstFalhas::arquivoFalhaDepoisDoInicio() {
   QFETCH(QString, mensagem);
   Simulador sim;
   sim.UsaComoCom(1);
-  falhas::Janela j;
+  teste::Janela j;
   QVERIFY(j.Inicia());
   QCOMPARE(j.C<QComboBox>("Combo_Banco")->count(), 5);
   QVERIFY(j.AbreCom1().isEmpty());
@@ -253,7 +252,7 @@ void TstFalhas::arquivoFalhaDepoisDoInicio() {
 
   // The operator puts the file right and sends again, in the same run of the program.
   Estraga(Estrago::Remove);
-  apoio::Pasta::EscreveLeiaute(kLeiaute);
+  teste::PastaTemporaria::EscreveLeiaute(kLeiaute.toStdString());
   caixas = j.Envia(ms);
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(caixas[0].texto, kConcluida);
@@ -275,7 +274,7 @@ void TstFalhas::dispositivoQueNaoServe() {
     QVERIFY(f.open(QIODevice::WriteOnly));
   }
   setenv("QUORVEL_COM1", qPrintable(dispositivo), 1);
-  falhas::Janela j;
+  teste::Janela j;
   QVERIFY(j.Inicia());
   // A refused open is told by the caption alone, and the load stays out of reach.
   QVERIFY(j.AbreCom1().isEmpty());

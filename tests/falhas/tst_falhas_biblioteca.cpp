@@ -6,23 +6,24 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/falhas/programa_falhas.h"
+#include "tests/support/pasta_temporaria.h"
+#include "tests/support/programa_falhas.h"
 
-using apoio::Caixa;
+using teste::Caixa;
 
 class TstFalhasBiblioteca : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<teste::PastaTemporaria> pasta_;
   const std::filesystem::path destino_ =
       std::filesystem::path(PASTA_BIBLIOTECA) / std::filesystem::path(QUORVEL_SO).filename();
 
  private slots:
   void init() {
     std::filesystem::remove(destino_);  // left over from an earlier run
-    pasta_ = std::make_unique<apoio::Pasta>();
-    apoio::Pasta::EscreveLeiaute(falhas::kLeiaute);
+    pasta_ = std::make_unique<teste::PastaTemporaria>("falhas", teste::Atual::Sim);
+    teste::PastaTemporaria::EscreveLeiaute(teste::kLeiaute.toStdString());
   }
   void cleanup() {
     pasta_.reset();
@@ -35,13 +36,13 @@ class TstFalhasBiblioteca : public QObject {
 void TstFalhasBiblioteca::bibliotecaPostaDepoisDaFalha() {
   Simulador sim;
   sim.UsaComoCom(1);
-  falhas::Janela j;
+  teste::Janela j;
   QVERIFY(j.Inicia());  // the library is not needed to start
 
   QList<Caixa> caixas = j.AbreCom1();
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(caixas[0].icone, QMessageBox::Critical);
-  QCOMPARE(caixas[0].titulo, falhas::kTitulo);
+  QCOMPARE(caixas[0].titulo, teste::kTitulo);
   QVERIFY(caixas[0].soOk);
   QVERIFY2(caixas[0].texto.startsWith(QStringLiteral(
                "Biblioteca de comunicação com o ECF não encontrada: libQuorvel.so (")),
@@ -62,8 +63,8 @@ void TstFalhasBiblioteca::bibliotecaPostaDepoisDaFalha() {
   qint64 ms = 0;
   caixas = j.Envia(ms);
   QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, falhas::kConcluida);
-  QCOMPARE(falhas::Registro(sim), falhas::kQuadros);
+  QCOMPARE(caixas[0].texto, teste::kConcluida);
+  QCOMPARE(teste::Registro(sim), teste::kQuadros);
 }
 
 // QtTest's main, which cppcheck cannot expand without Qt's configuration.

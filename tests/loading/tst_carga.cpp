@@ -21,7 +21,8 @@
 #include "loading/sha256.h"
 #include "printer_link/texto.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/linhas.h"
+#include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 
 namespace {
@@ -33,11 +34,25 @@ using teste::Inicio;
 using teste::LinhaDe;
 using teste::Msg;
 using teste::Operacao;
-using teste::PastaLeiaute;
+using teste::PastaTemporaria;
 using teste::Value;
 
 const std::u16string kConcluida = u"Alteração Concluída !!!";
 const std::u16string kNaoEncontrado = u"Banco não encontrado no LEIAUTE.TXT!!!";
+
+// This process's open descriptors on a file named LEIAUTE.TXT (Linux /proc): tells whether a
+// reader is open.
+std::vector<int> DescritoresLeiaute() {
+  std::vector<int> fds;
+  std::error_code erro;
+  for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
+    std::error_code e;
+    const auto alvo = std::filesystem::read_symlink(fd.path(), e);
+    if (!e && alvo.filename() == "LEIAUTE.TXT") fds.push_back(std::stoi(fd.path().filename()));
+  }
+  if (erro) throw std::runtime_error("cannot list /proc/self/fd: " + erro.message());
+  return fds;
+}
 
 Operacao Banco(const std::u16string &texto, int64_t marca) {
   return Caption("Lbl_Banco", u"Alteração do Banco: " + texto, marca);
@@ -69,7 +84,7 @@ class Carga : public ::testing::Test {
     return quadros;
   }
 
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   fake::Estado &ecf = fake::Fake();
   teste::AndamentoGravado vista;
 };
@@ -92,7 +107,7 @@ class Sequencia : public Carga, public ::testing::WithParamInterface<CasoCarga> 
 
 TEST_P(Sequencia, OperacoesEComandosEmOrdem) {
   const CasoCarga &caso = GetParam();
-  PastaLeiaute::Escreve(caso.bytes);
+  teste::PastaTemporaria::EscreveLeiaute(caso.bytes);
   Carrega(vista, caso.tipo, caso.banco);
   EXPECT_EQ(vista.operacoes, caso.operacoes);
   EXPECT_EQ(Quadros(), caso.quadros);
@@ -252,7 +267,7 @@ class Fim : public Carga, public ::testing::WithParamInterface<CasoFim> {};
 
 TEST_P(Fim, MensagemNuncaDaFalhaPorSucesso) {
   const CasoFim &caso = GetParam();
-  PastaLeiaute::Escreve(caso.bytes);
+  teste::PastaTemporaria::EscreveLeiaute(caso.bytes);
   ecf.resultados["ECFWriteSerial"].assign(caso.escritas.begin(), caso.escritas.end());
   ecf.resultados["ECFReadSerial"].assign(caso.leituras.begin(), caso.leituras.end());
   vista.marcador = nullptr;
@@ -432,7 +447,7 @@ TEST_F(Carga, ArquivoNoLimiteCarrega) {
   for (int i = 0; i < 504; ++i) bytes += LinhaDe("001", 63) + "\r\n";
   bytes += LinhaDe("505", 7);
   ASSERT_EQ(bytes.size(), 32767u);
-  PastaLeiaute::Escreve(bytes);
+  teste::PastaTemporaria::EscreveLeiaute(bytes);
 
   Carrega(vista, u"Total", u"");
 
@@ -455,14 +470,15 @@ struct CasoFalha {
 
 TEST_F(Carga, FalhaDoArquivoAntesDeTudo) {
   const CasoFalha casos[] = {
-      {"acima_do_limite", [] { PastaLeiaute::Escreve(LinhaDe("001", 32767) + "\r"); }, "Estouro: "},
+      {"acima_do_limite",
+       [] { teste::PastaTemporaria::EscreveLeiaute(LinhaDe("001", 32767) + "\r"); }, "Estouro: "},
       {"ausente", [] {}, "Arquivo não encontrado: "},
       {"pasta", [] { std::filesystem::create_directory("LEIAUTE.TXT"); },
        "Não foi possível ler o arquivo LEIAUTE.TXT: "},
   };
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
-    PastaLeiaute outra;  // each case in a folder of its own
+    teste::PastaTemporaria outra{"leiaute", teste::Atual::Sim};  // each case in a folder of its own
     caso.prepara();
     for (const auto &tipo : {u"Total", u"Parcial"}) {
       try {
@@ -513,7 +529,7 @@ TEST_F(Carga, ArquivoMudadoDuranteACargaNaoMudaOQueVai) {
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     ecf.Reinicia();
-    PastaLeiaute::Escreve(inicio);
+    teste::PastaTemporaria::EscreveLeiaute(inicio);
     VistaQueMudaOArquivo muda;
     muda.novo = caso.novo;
     muda.acrescenta = caso.acrescenta;
@@ -529,7 +545,7 @@ TEST_F(Carga, ArquivoMudadoDuranteACargaNaoMudaOQueVai) {
 class Fechamento : public Carga {
  protected:
   Fechamento() {
-    vista.marcador = [] { return static_cast<int64_t>(teste::DescritoresLeiaute().size()); };
+    vista.marcador = [] { return static_cast<int64_t>(DescritoresLeiaute().size()); };
   }
 };
 
@@ -540,7 +556,7 @@ TEST_F(Fechamento, FechaAntesDaMensagemNasDuasSaidasDoLaco) {
   } casos[] = {{"fim_do_arquivo", u"Total", u""},
                {"banco_achado", u"Parcial", u"002"},
                {"banco_nao_achado", u"Parcial", u"555"}};
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n003 C\r\n");
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     vista.operacoes.clear();
@@ -568,14 +584,14 @@ TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
     std::u16string tipo;
     size_t comandos;  // sent before the failure, and not taken back
   } casos[] = {{"total", u"Total", 1}, {"parcial", u"Parcial", 0}};
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n");
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     ecf.Reinicia();
     VistaQueRecusa recusa;
     recusa.marcador = vista.marcador;
     EXPECT_THROW(Carrega(recusa, caso.tipo, u"001"), std::runtime_error);
-    EXPECT_TRUE(teste::DescritoresLeiaute().empty());
+    EXPECT_TRUE(DescritoresLeiaute().empty());
     ASSERT_FALSE(recusa.operacoes.empty());
     EXPECT_EQ(recusa.operacoes.back().marca, 0) << "the file was read and closed before";
     EXPECT_NE(recusa.operacoes.back().tipo, teste::Tipo::MsgBox);
@@ -588,7 +604,7 @@ TEST_F(Fechamento, FalhaQueSaiDaCargaFechaOArquivo) {
 TEST_F(Carga, ParcialLeOArquivoUmaVezInteiro) {
   std::string bytes;
   for (int i = 0; i < 400; ++i) bytes += LinhaDe(i == 0 ? "001" : "002", 70) + "\r\n";
-  PastaLeiaute::Escreve(bytes);
+  teste::PastaTemporaria::EscreveLeiaute(bytes);
   const carga::Resultado r = Carrega(vista, u"Parcial", u"001");
   EXPECT_EQ(r.sha256, sha256::Hex(bytes));
   EXPECT_EQ(Quadros().size(), 1u);
@@ -641,7 +657,7 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
        "Carga interrompida pelo operador depois de 1 de 1 comandos: o ECF recebeu todos os "
        "leiautes"},
   };
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n004 D\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n003 C\r\n004 D\r\n");
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     ecf.Reinicia();
@@ -654,7 +670,7 @@ TEST_F(Carga, ParadaEntreDoisComandos) {
     EXPECT_TRUE(r.leuArquivo);
     EXPECT_EQ(r.comandos.size(), caso.depois);
     EXPECT_EQ(Quadros().size(), caso.depois) << "no command after the stop";
-    EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
+    EXPECT_TRUE(DescritoresLeiaute().empty()) << "the file is closed";
     // Stopped right after the command that asked for it: no progress, no end message.
     if (caso.depois == 0) {
       EXPECT_TRUE(relato.operacoes.empty());
@@ -708,7 +724,7 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
       {"nunca_com_zero", leituras({0, 0, 0, 0, 0, 0}), 0, 6, carga::NaoConfirmados,
        "O ECF não confirmou 6 de 6 comandos!!!"},
   };
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n004 D\r\n005 E\r\n006 F\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n003 C\r\n004 D\r\n005 E\r\n006 F\r\n");
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     ecf.Reinicia();
@@ -722,7 +738,7 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
     EXPECT_EQ(r.comandos.size(), caso.comandos);
     EXPECT_EQ(relato.comandos, 6) << "the run announces every line at its start";
     EXPECT_EQ(r.previstos, 6);
-    EXPECT_TRUE(teste::DescritoresLeiaute().empty()) << "the file is closed";
+    EXPECT_TRUE(DescritoresLeiaute().empty()) << "the file is closed";
     ASSERT_FALSE(relato.operacoes.empty());
     if (caso.status == carga::Falha) {
       EXPECT_EQ(relato.operacoes.back(), Msg(DeUtf8(caso.mensagem), Icone::Exclamacao));
@@ -733,20 +749,20 @@ TEST_F(Carga, ImpressoraMudaParaACarga) {
 // The number of commands announced at the start: every line of a total load, blank ones too,
 // and one for a partial load, which reads no further than its bank.
 TEST_F(Carga, AnunciaOsComandosNoInicio) {
-  PastaLeiaute::Escreve("001 A\r\n\r\n002 B\r\n003 C");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n\r\n002 B\r\n003 C");
   carga::CargaLeiaute(vista, carga::Tipo::Total, u"");
   EXPECT_EQ(vista.comandos, 4);
   teste::AndamentoGravado parcial;
   carga::CargaLeiaute(parcial, carga::Tipo::Parcial, u"002");
   EXPECT_EQ(parcial.comandos, 1);
-  PastaLeiaute::Escreve("");
+  teste::PastaTemporaria::EscreveLeiaute("");
   teste::AndamentoGravado vazio;
   carga::CargaLeiaute(vazio, carga::Tipo::Total, u"");
   EXPECT_EQ(vazio.comandos, 0);
 }
 
 TEST_F(Carga, SemParadaPedidaVaiAteOFim) {
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n");
   std::atomic<int> parada{0};
   const carga::Resultado r = carga::CargaLeiaute(vista, carga::Tipo::Total, u"", {&parada});
   EXPECT_EQ(r.status, carga::Concluida);
@@ -764,7 +780,7 @@ TEST_F(Carga, FalhaVoltaNoResultado) {
       << r.mensagem;
   EXPECT_EQ(r.sha256, "");
 
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n");
   VistaQueRecusa recusa;
   r = carga::CargaLeiaute(recusa, carga::Tipo::Total, u"");
   EXPECT_EQ(r.status, carga::Falha);
@@ -779,7 +795,7 @@ TEST_F(Carga, FalhaVoltaNoResultado) {
 // Several banks: the lines in the file's order, each code once, each bank's caption as given,
 // the bar over each bank's share and full at the end; a bank without a line sends nothing.
 TEST_F(Carga, VariosBancosNaOrdemDoArquivo) {
-  PastaLeiaute::Escreve("001 A\r\n002 B\r\n003 C\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n003 C\r\n");
   const std::vector<std::u16string> bancos = {u"003x", u"001", u"003"};
   const carga::Resultado r = carga::CargaLeiaute(vista, bancos);
   EXPECT_EQ(r.status, carga::Concluida) << r.mensagem;

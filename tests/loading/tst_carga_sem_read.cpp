@@ -4,14 +4,14 @@
 
 #include "loading/carga.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 
 namespace {
 
 TEST(CargaSemLeitura, NenhumComandoConfirmado) {
-  teste::PastaLeiaute pasta;
-  teste::PastaLeiaute::Escreve("001 A\r\n002 B\r\n");
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute("001 A\r\n002 B\r\n");
   fake::Estado &ecf = fake::Fake();
   ecf.Reinicia();
   teste::AndamentoGravado vista;

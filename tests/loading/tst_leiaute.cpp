@@ -23,12 +23,13 @@
 
 #include "loading/verificacao.h"
 #include "printer_link/texto.h"
-#include "tests/loading/pasta_leiaute.h"
 #include "tests/support/arquivos_com_achados.h"
+#include "tests/support/linhas.h"
+#include "tests/support/pasta_temporaria.h"
 
 namespace {
 
-using teste::PastaLeiaute;
+using teste::PastaTemporaria;
 
 // Expected lines as the file's bytes, so that bytes 0x80-0xFF can be stated directly.
 struct Linha {
@@ -97,12 +98,12 @@ void PrintTo(const CasoLeitor &caso, std::ostream *os) {
 
 class Leitor : public ::testing::TestWithParam<CasoLeitor> {
  protected:
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
 };
 
 TEST_P(Leitor, DaAsLinhasDoArquivo) {
   const CasoLeitor &caso = GetParam();
-  PastaLeiaute::Escreve(caso.bytes);
+  teste::PastaTemporaria::EscreveLeiaute(caso.bytes);
 
   LeitorLeiaute leitor;
   for (size_t i = 0; i < caso.linhas.size(); ++i) {
@@ -125,7 +126,7 @@ TEST_P(Leitor, DaAsLinhasDoArquivo) {
 // The bank list reads only each line's code; it must give exactly what ProximaLinha's Codigo is.
 TEST_P(Leitor, CodigosBancoDaOCodigoDeCadaLinha) {
   const CasoLeitor &caso = GetParam();
-  PastaLeiaute::Escreve(caso.bytes);
+  teste::PastaTemporaria::EscreveLeiaute(caso.bytes);
   std::vector<std::string> esperados;
   for (const auto &l : caso.linhas) esperados.push_back(l.codigo);
   std::vector<std::string> codigos;
@@ -137,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Leitor, ::testing::ValuesIn(kCasosLeitor),
                          [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(LeitorTexto, DecodificaComoWindows1252) {
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   // "Alteração" in windows-1252, the euro sign (0x80) and an undefined byte (0x81).
-  PastaLeiaute::Escreve("\xC7\xE7\x80 Altera\xE7\xE3o \x80\x81\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("\xC7\xE7\x80 Altera\xE7\xE3o \x80\x81\r\n");
   LeitorLeiaute leitor;
   const auto linha = leitor.ProximaLinha();
   ASSERT_TRUE(linha.has_value());
@@ -148,8 +149,8 @@ TEST(LeitorTexto, DecodificaComoWindows1252) {
 }
 
 TEST(LeitorTexto, NaoSeUsaDepoisDeFecha) {
-  PastaLeiaute pasta;
-  PastaLeiaute::Escreve("001\r\n");
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute("001\r\n");
   LeitorLeiaute leitor;
   leitor.Fecha();
   EXPECT_THROW(leitor.ProximaLinha(), std::logic_error);
@@ -157,8 +158,8 @@ TEST(LeitorTexto, NaoSeUsaDepoisDeFecha) {
 }
 
 TEST(LeitorTexto, CadaLeitorLeDoInicio) {
-  PastaLeiaute pasta;
-  PastaLeiaute::Escreve("001\r\n002\r\n");
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute("001\r\n002\r\n");
   LeitorLeiaute a;
   ASSERT_EQ(a.ProximaLinha()->Texto, u"001");
   LeitorLeiaute b;
@@ -175,8 +176,8 @@ TEST(Tamanho, DentroDoLimite) {
   const CasoTamanho casos[] = {{0, 0}, {1, 1}, {200, 200}, {32767, 32767}};
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.bytes);
-    PastaLeiaute pasta;
-    PastaLeiaute::Escreve(std::string(caso.bytes, 'x'));
+    teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+    teste::PastaTemporaria::EscreveLeiaute(std::string(caso.bytes, 'x'));
     EXPECT_EQ(TamanhoLeiaute(), caso.esperado);
   }
 }
@@ -185,8 +186,8 @@ TEST(Tamanho, AcimaDoLimiteEstouraComTamanhoELimite) {
   // 65,536 would wrap to 0 in 16 bits.
   for (const size_t bytes : {32768u, 65536u, 100000u}) {
     SCOPED_TRACE(bytes);
-    PastaLeiaute pasta;
-    PastaLeiaute::Escreve(std::string(bytes, 'x'));
+    teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+    teste::PastaTemporaria::EscreveLeiaute(std::string(bytes, 'x'));
     try {
       TamanhoLeiaute();
       ADD_FAILURE() << "no overflow";
@@ -254,9 +255,9 @@ std::string MensagemDe(const std::function<void()> &operacao) {
 }
 
 TEST(Falhas, ArquivoAusente) {
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   // A name in another case is another file.
-  PastaLeiaute::Escreve("001\r\n");
+  teste::PastaTemporaria::EscreveLeiaute("001\r\n");
   std::filesystem::rename("LEIAUTE.TXT", "leiaute.txt");
   for (const auto &[nome, operacao] : kOperacoes)
     EXPECT_EQ(MensagemDe(operacao), "Arquivo não encontrado: LEIAUTE.TXT na pasta " +
@@ -267,7 +268,7 @@ TEST(Falhas, ArquivoAusente) {
 // Tests run as root, where file permissions do not stop reading, so the unreadable files here
 // are ones that fail for root too: a folder of that name, and a symbolic link to itself.
 TEST(Falhas, PastaComONomeDoArquivo) {
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   std::filesystem::create_directory("LEIAUTE.TXT");
   for (const auto &[nome, operacao] : kOperacoes)
     EXPECT_EQ(MensagemDe(operacao),
@@ -276,7 +277,7 @@ TEST(Falhas, PastaComONomeDoArquivo) {
 }
 
 TEST(Falhas, LinkQueApontaParaSiMesmo) {
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   std::filesystem::create_symlink("LEIAUTE.TXT", "LEIAUTE.TXT");
   const std::string causa = std::generic_category().message(ELOOP);
   for (const auto &[nome, operacao] : kOperacoes)
@@ -298,7 +299,7 @@ TEST(Falhas, NomeQueNaoEArquivoComumERecusadoSemBloquear) {
   for (const auto &caso : casos) {
     for (const auto &[nome, operacao] : kOperacoes) {
       SCOPED_TRACE(std::string(caso.nome) + " " + nome);
-      PastaLeiaute pasta;
+      teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
       caso.cria();
       // Should the operation block on the FIFO, this opens and closes its other end after a
       // generous deadline, so the test fails instead of hanging.
@@ -311,21 +312,22 @@ TEST(Falhas, NomeQueNaoEArquivoComumERecusadoSemBloquear) {
 }
 
 TEST(Codigos, EmOrdemComRepetidosEVazios) {
-  PastaLeiaute pasta;
-  PastaLeiaute::Escreve("001 A\r\n\r\n002 B\r\n001 C\r\n   \r\n7\r\n12\r\n\t33 x\r002\n9\r\n");
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute(
+      "001 A\r\n\r\n002 B\r\n001 C\r\n   \r\n7\r\n12\r\n\t33 x\r002\n9\r\n");
   const std::vector<std::u16string> esperados = {u"001", u"",   u"002",  u"001", u"",
                                                  u"7",   u"12", u"\t33", u"002"};
   EXPECT_EQ(CodigosBanco(), esperados);
 }
 
 TEST(Codigos, ArquivoVazioNaoDaNenhum) {
-  PastaLeiaute pasta;
-  PastaLeiaute::Escreve("");
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute("");
   EXPECT_TRUE(CodigosBanco().empty());
 }
 
 TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
-  PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   std::string bytes;
   std::vector<std::u16string> esperados;
   for (int i = 0; i < 1000; ++i) {
@@ -334,7 +336,7 @@ TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
     bytes += teste::LinhaDe(codigo, 39) + "\r\n";
     esperados.push_back(DeTexto8(codigo));
   }
-  PastaLeiaute::Escreve(bytes);
+  teste::PastaTemporaria::EscreveLeiaute(bytes);
   ASSERT_EQ(bytes.size(), 41000u);
   EXPECT_EQ(CodigosBanco(), esperados);
   EXPECT_THROW(TamanhoLeiaute(), std::overflow_error);
@@ -347,8 +349,8 @@ TEST(Codigos, LeArquivoAcimaDoLimiteInteiro) {
 TEST(Achados, OLeitorDaJanelaComoACarga) {
   for (const auto &c : teste::ArquivosComAchados()) {
     SCOPED_TRACE(c.nome);
-    PastaLeiaute pasta;
-    PastaLeiaute::Escreve(c.bytes);
+    teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+    teste::PastaTemporaria::EscreveLeiaute(c.bytes);
     std::vector<std::string> codigos;
     for (const auto &codigo : CodigosBanco()) codigos.push_back(ParaTexto8(codigo));
     EXPECT_EQ(codigos, c.codigos);

@@ -12,7 +12,7 @@
 
 #include "loading/leiaute.h"
 #include "printer_link/texto.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/pasta_temporaria.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void operator delete[](void *p, size_t) noexcept {
 
 namespace {
 
-using teste::PastaLeiaute;
+using teste::PastaTemporaria;
 
 // What CodigosBanco may hold beyond its list: a few short strings, whatever the file's size.
 constexpr size_t kFolga = size_t{64} * 1024;
@@ -84,8 +84,8 @@ std::vector<CasoMemoria> Casos() {
 TEST(CodigosBancoMemoria, LinhaEnormeNaoFicaNaMemoria) {
   for (const auto &caso : Casos()) {
     SCOPED_TRACE(caso.nome);
-    PastaLeiaute pasta;
-    PastaLeiaute::Escreve(caso.bytes);
+    teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+    teste::PastaTemporaria::EscreveLeiaute(caso.bytes);
     const size_t base = emUso.load();
     pico = base;
     const std::vector<std::u16string> codigos = CodigosBanco();
@@ -98,8 +98,8 @@ TEST(CodigosBancoMemoria, LinhaEnormeNaoFicaNaMemoria) {
 
 // The measure itself works: reading the same long line whole, as a load does, is seen.
 TEST(CodigosBancoMemoria, AMedidaVeUmaLinhaInteira) {
-  PastaLeiaute pasta;
-  PastaLeiaute::Escreve("001" + std::string(kLinhaLonga, 'x'));
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
+  teste::PastaTemporaria::EscreveLeiaute("001" + std::string(kLinhaLonga, 'x'));
   const size_t base = emUso.load();
   pico = base;
   LeitorLeiaute leitor;

@@ -21,7 +21,7 @@
 
 #include "loading/registro.h"
 #include "loading/sha256.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/pasta_temporaria.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class RegistroAnexa : public ::testing::Test {
       unsetenv("LEIAUTE_REGISTRO_MAQUINA");
   }
 
-  teste::PastaLeiaute pasta_;
+  teste::PastaTemporaria pasta_{"leiaute", teste::Atual::Sim};
   std::optional<std::string> estadoAnterior_;
   std::optional<std::string> maquinaAnterior_;
   std::filesystem::path log_;
@@ -122,7 +122,7 @@ TEST_F(RegistroAnexa, FifoERecusadaSemEsperar) {
 // the host, the absolute folder, the file's fingerprint and the device ("" with no library).
 TEST_F(RegistroAnexa, CadaLinhaLevaOContextoDaTentativa) {
   const std::string leiaute = "001 AAA\r\n002 BBB\r\n";
-  teste::PastaLeiaute::Escreve(leiaute);
+  teste::PastaTemporaria::EscreveLeiaute(leiaute);
   registro::Resumo r = UmResumo(u"001");
   r.inicio.clear();
   r.sha256 = sha256::Hex(leiaute);  // the fingerprint of the bytes the caller read

@@ -10,7 +10,7 @@
 
 #include "loading/registro.h"
 #include "loading/sha256.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/pasta_temporaria.h"
 #include "tests/support/sha256sum.h"
 
 namespace {
@@ -64,11 +64,11 @@ TEST(Sha256, QualquerDivisaoDaEntrada) {
 
 // Lengths where the padding takes one block or two, against sha256sum of the same file.
 TEST(Sha256, IgualAoSha256sum) {
-  teste::PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   for (size_t n : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 32767}) {
     SCOPED_TRACE(n);
     const std::string bytes = Bytes(n);
-    teste::PastaLeiaute::Escreve(bytes);
+    teste::PastaTemporaria::EscreveLeiaute(bytes);
     const std::string esperado = Sha256sum("LEIAUTE.TXT");
     EXPECT_EQ(sha256::Hex(bytes), esperado);
     EXPECT_EQ(registro::Sha256Leiaute(), esperado);
@@ -78,9 +78,9 @@ TEST(Sha256, IgualAoSha256sum) {
 // A file that a load does not read has no fingerprint: missing, over 32,767 bytes, a folder or
 // a FIFO (refused at once, never waited on).
 TEST(Sha256, LeiauteQueUmaCargaNaoLeDaVazio) {
-  teste::PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   EXPECT_EQ(registro::Sha256Leiaute(), "");
-  teste::PastaLeiaute::Escreve(Bytes(32768));
+  teste::PastaTemporaria::EscreveLeiaute(Bytes(32768));
   EXPECT_EQ(registro::Sha256Leiaute(), "");
   std::filesystem::remove("LEIAUTE.TXT");
   std::filesystem::create_directory("LEIAUTE.TXT");

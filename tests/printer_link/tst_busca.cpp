@@ -22,39 +22,11 @@
 
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/pasta_temporaria.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Pasta {
- public:
-  Pasta() {
-    std::string modelo = (fs::temp_directory_path() / "busca-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    caminho_ = modelo;
-  }
-  ~Pasta() {
-    std::error_code e;
-    fs::remove_all(caminho_, e);
-  }
-  Pasta(const Pasta &) = delete;
-  Pasta &operator=(const Pasta &) = delete;
-
-  fs::path operator/(const std::string &nome) const { return caminho_ / nome; }
-  // Writes `bytes` to `nome` (folders on the way are created) and gives its path.
-  fs::path Escreve(const std::string &nome, const std::string &bytes) const {
-    fs::path arquivo = caminho_ / nome;
-    fs::create_directories(arquivo.parent_path());
-    std::ofstream f(arquivo, std::ios::binary);
-    f << bytes;
-    if (!f.flush()) throw std::runtime_error("cannot write " + arquivo.string());
-    return arquivo;
-  }
-
- private:
-  fs::path caminho_;
-};
 
 std::string Le(const fs::path &arquivo) {
   std::ifstream f(arquivo, std::ios::binary);
@@ -84,8 +56,8 @@ void PrintTo(const CasoQuebrada &c, std::ostream *os) {
 class Quebrada : public ::testing::TestWithParam<CasoQuebrada> {};
 
 TEST_P(Quebrada, FalhaNomeandoOCaminhoEOMotivoSemTentarAsPastasSeguintes) {
-  Pasta pasta;
-  const fs::path arquivo = pasta / "quebrada" / "libQuorvel.so";
+  teste::PastaTemporaria pasta("busca");
+  const fs::path arquivo = pasta.Caminho() / "quebrada" / "libQuorvel.so";
   fs::create_directories(arquivo.parent_path());
   GetParam().faz(arquivo);
   // A good library follows: it must not replace the broken one.
@@ -138,16 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- What is not a regular file is passed over ----------------------------------------------
 
 TEST(Busca, PastaDeMesmoNomeEPassada) {
-  Pasta pasta;
-  fs::create_directories(pasta / "pasta" / "libQuorvel.so");
-  Busca({pasta / "pasta", kCompleta});
+  teste::PastaTemporaria pasta("busca");
+  fs::create_directories(pasta.Caminho() / "pasta" / "libQuorvel.so");
+  Busca({pasta.Caminho() / "pasta", kCompleta});
   EXPECT_EQ(ecf::ECFCloseSerial(), 0);
   EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
 }
 
 TEST(Busca, FifoEPassadoSemBloquear) {
-  Pasta pasta;
-  const fs::path fifo = pasta / "fifo" / "libQuorvel.so";
+  teste::PastaTemporaria pasta("busca");
+  const fs::path fifo = pasta.Caminho() / "fifo" / "libQuorvel.so";
   fs::create_directories(fifo.parent_path());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Busca({fifo.parent_path(), kCompleta});
@@ -194,9 +166,9 @@ struct Capturado {
 };
 
 Capturado Captura(const std::function<void()> &corpo) {
-  Pasta pasta;
-  const fs::path saida = pasta / "saida";
-  const fs::path erros = pasta / "erros";
+  teste::PastaTemporaria pasta("busca");
+  const fs::path saida = pasta.Caminho() / "saida";
+  const fs::path erros = pasta.Caminho() / "erros";
   std::cout.flush();
   static_cast<void>(std::fflush(stdout));
   static_cast<void>(std::fflush(stderr));
@@ -269,8 +241,8 @@ TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
 
 TEST(LdSoConf, CadaArquivoELidoUmaSoVez) {
   // Twenty files that each include their own glob, as a careless package's might.
-  Pasta pasta;
-  const fs::path d = pasta / "ld.so.conf.d";
+  teste::PastaTemporaria pasta("busca");
+  const fs::path d = pasta.Caminho() / "ld.so.conf.d";
   std::vector<std::string> esperadas = {"/primeira"};
   for (int i = 0; i < 20; ++i) {
     char nome[16];
@@ -288,12 +260,14 @@ TEST(LdSoConf, CadaArquivoELidoUmaSoVez) {
 }
 
 TEST(LdSoConf, InclusaoDeSiMesmoEDeUmFifoNaoBloqueiam) {
-  Pasta pasta;
-  ASSERT_EQ(mkfifo((pasta / "fifo.conf").c_str(), 0600), 0);
-  const fs::path conf = pasta.Escreve(
-      "ld.so.conf", "/a\ninclude " + (pasta / "ld.so.conf").string() + "\ninclude *.conf\n/b\n");
+  teste::PastaTemporaria pasta("busca");
+  ASSERT_EQ(mkfifo((pasta.Caminho() / "fifo.conf").c_str(), 0600), 0);
+  const fs::path conf =
+      pasta.Escreve("ld.so.conf", "/a\ninclude " + (pasta.Caminho() / "ld.so.conf").string() +
+                                      "\ninclude *.conf\n/b\n");
   EXPECT_EQ(ecf::PastasLdSoConf(conf.string()), (std::vector<std::string>{"/a", "/b"}));
-  EXPECT_EQ(ecf::PastasLdSoConf((pasta / "nao_existe.conf").string()), std::vector<std::string>{});
+  EXPECT_EQ(ecf::PastasLdSoConf((pasta.Caminho() / "nao_existe.conf").string()),
+            std::vector<std::string>{});
 }
 
 }  // namespace

@@ -305,24 +305,25 @@ std::string PastasAbsolutas() {
 TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
   // A library planted in the current folder and in a folder named by a relative entry; the
   // fake stands in for it, so that a load would show.
-  const PastaTemporaria temporaria("plantada");
-  const std::filesystem::path &pasta = temporaria.Caminho();
-  std::filesystem::create_directory(pasta / "lib");
-  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
-  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "lib" / "libQuorvel.so");
-  const auto anterior = std::filesystem::current_path();
-  std::filesystem::current_path(pasta);
-
+  std::filesystem::path pasta;
   std::string mensagem;
-  try {
-    ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
-  } catch (const std::runtime_error &e) {
-    mensagem = e.what();
-  }
   int16_t r = 99;
-  EXPECT_NO_THROW(r = EnviaComando("001"));
-  const bool carregada = fake::Carregada();
-  std::filesystem::current_path(anterior);
+  bool carregada = true;
+  {
+    const teste::PastaTemporaria temporaria("plantada", teste::Atual::Sim);
+    pasta = temporaria.Caminho();
+    std::filesystem::create_directory(pasta / "lib");
+    std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
+    std::filesystem::copy_file(FAKE_COMPLETA, pasta / "lib" / "libQuorvel.so");
+
+    try {
+      ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");
+    } catch (const std::runtime_error &e) {
+      mensagem = e.what();
+    }
+    EXPECT_NO_THROW(r = EnviaComando("001"));
+    carregada = fake::Carregada();
+  }
 
   EXPECT_FALSE(carregada) << "a library was taken from the current folder";
   EXPECT_EQ(r, 0);

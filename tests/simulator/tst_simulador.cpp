@@ -292,7 +292,7 @@ struct PastaFifo {
   PastaFifo() : fifo(pasta / "registro") {
     if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
   }
-  PastaTemporaria pasta{"simulador-fifo"};
+  teste::PastaTemporaria pasta{"simulador-fifo"};
   std::string fifo;
 };
 

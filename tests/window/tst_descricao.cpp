@@ -2,6 +2,8 @@
 // the view operations carried out on them.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -14,11 +16,11 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "tests/window/apoio.h"
+#include "tests/support/operador_qt.h"
 #include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
 
-using apoio::Controle;
+using teste::Controle;
 
 class TstDescricao : public QObject {
   Q_OBJECT
@@ -53,6 +55,31 @@ class TstDescricao : public QObject {
 };
 
 namespace {
+
+// The first and last columns of `regiao` in an image that hold ink: a pixel clearly unlike the
+// background of its row, the grey most common in the row. {-1, -1} when there is none.
+struct Colunas {
+  int primeira = -1, ultima = -1;
+  int largura() const { return primeira < 0 ? 0 : ultima - primeira + 1; }
+};
+
+Colunas ColunasTinta(const QImage &imagem, QRect regiao) {
+  regiao = regiao.intersected(imagem.rect());
+  Colunas c;
+  for (int y = regiao.top(); y <= regiao.bottom(); ++y) {
+    QHash<int, int> vezes;
+    for (int x = regiao.left(); x <= regiao.right(); ++x) ++vezes[qGray(imagem.pixel(x, y))];
+    int fundo = 0;
+    for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
+      if (it.value() > vezes.value(fundo)) fundo = it.key();
+    for (int x = regiao.left(); x <= regiao.right(); ++x) {
+      if (qAbs(qGray(imagem.pixel(x, y)) - fundo) < 64) continue;
+      if (c.primeira < 0 || x < c.primeira) c.primeira = x;
+      if (x > c.ultima) c.ultima = x;
+    }
+  }
+  return c;
+}
 
 // Where a frame's style places its line and its caption.
 struct Moldura {
@@ -264,18 +291,18 @@ void TstDescricao::gruposIndependentes() {
   f.DefineEnabled(form1::Controle::Opt_Total, true);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
-  apoio::Clica(Controle<QRadioButton>(f, "Opt_Com1"));
-  apoio::Clica(Controle<QRadioButton>(f, "Opt_Velo_2"));
-  apoio::Clica(Controle<QRadioButton>(f, "Opt_Total"));
+  teste::Clica(Controle<QRadioButton>(f, "Opt_Com1"));
+  teste::Clica(Controle<QRadioButton>(f, "Opt_Velo_2"));
+  teste::Clica(Controle<QRadioButton>(f, "Opt_Total"));
   QVERIFY(Controle<QRadioButton>(f, "Opt_Com1")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
-  apoio::Clica(Controle<QRadioButton>(f, "Opt_Com3"));
+  teste::Clica(Controle<QRadioButton>(f, "Opt_Com3"));
   QVERIFY(!Controle<QRadioButton>(f, "Opt_Com1")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Com3")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
-  apoio::Clica(Controle<QRadioButton>(f, "Opt_Velo_5"));
+  teste::Clica(Controle<QRadioButton>(f, "Opt_Velo_5"));
   QVERIFY(!Controle<QRadioButton>(f, "Opt_Velo_2")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Com3")->isChecked());
   QVERIFY(Controle<QRadioButton>(f, "Opt_Total")->isChecked());
@@ -318,7 +345,7 @@ void TstDescricao::textoDoBancoInalterado() {
   auto *combo = Controle<QComboBox>(f, "Combo_Banco");
   combo->setFocus();
   QTRY_VERIFY(combo->hasFocus());
-  apoio::Digita(combo->lineEdit(), digitado);
+  teste::Digita(combo->lineEdit(), digitado);
   // The field loses the focus, as when the operator goes to "Enviar".
   Controle(f, "Cmd_Enviar")->setFocus();
   QTRY_VERIFY(!combo->hasFocus());
@@ -423,7 +450,7 @@ void TstDescricao::textoMostradoComoDado() {
     desenho = rotulo->grab().toImage();
     fonte = rotulo->font();
   } else {
-    apoio::Captura captura;
+    teste::Captura captura;
     if (onde == QLatin1String("MsgBox"))
       f.form().MsgBox(texto.toStdU16String(), form1::Icone::Informacao);
     else  // as Form1 reports a failure
@@ -435,7 +462,7 @@ void TstDescricao::textoMostradoComoDado() {
   }
   QVERIFY(!desenho.isNull());
   const int esperada = QFontMetrics(fonte).horizontalAdvance(texto);
-  const int desenhada = apoio::ColunasTinta(desenho, desenho.rect()).largura();
+  const int desenhada = ColunasTinta(desenho, desenho.rect()).largura();
   QVERIFY2(
       qAbs(desenhada - esperada) <= 3,
       qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
@@ -460,7 +487,7 @@ void TstDescricao::legendaMostraEComercial() {
   else
     qobject_cast<QAbstractButton *>(w)->setText(texto);
   const int esperada = w->fontMetrics().horizontalAdvance(texto);
-  const int desenhada = apoio::ColunasTinta(w->grab().toImage(), AreaDaLegenda(w)).largura();
+  const int desenhada = ColunasTinta(w->grab().toImage(), AreaDaLegenda(w)).largura();
   QVERIFY2(
       qAbs(desenhada - esperada) <= 2,
       qPrintable(QStringLiteral("drawn %1 px, the text spans %2 px").arg(desenhada).arg(esperada)));
@@ -494,7 +521,7 @@ void TstDescricao::legendasInteiras() {
   QVERIFY2(
       area.width() > texto,
       qPrintable(QStringLiteral("%1 px of room for a text of %2 px").arg(area.width()).arg(texto)));
-  const apoio::Colunas tinta = apoio::ColunasTinta(w->grab().toImage(), area);
+  const Colunas tinta = ColunasTinta(w->grab().toImage(), area);
   QVERIFY2(tinta.largura() >= tintaEsperada - 2,
            qPrintable(QStringLiteral("drawn %1 px of %2").arg(tinta.largura()).arg(tintaEsperada)));
   QVERIFY2(

@@ -16,7 +16,7 @@
 
 #include "printer_link/texto.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/loading/pasta_leiaute.h"
+#include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 #include "tests/window/toolkit_gravado.h"
 
@@ -123,13 +123,13 @@ class Tratador : public ::testing::TestWithParam<CasoTratador> {
     f.Click(c);
   }
 
-  teste::PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   teste::ToolkitGravado toolkit;
 };
 
 TEST_P(Tratador, PedeAJanelaEABibliotecaEmOrdem) {
   const CasoTratador &caso = GetParam();
-  teste::PastaLeiaute::Escreve(caso.arquivo);
+  teste::PastaTemporaria::EscreveLeiaute(caso.arquivo);
   Form1 f(toolkit);
   for (const Passo &p : caso.antes) {
     switch (p.tipo) {
@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, Tratador, ::testing::ValuesIn(Casos()),
 class Form1SemToolkit : public ::testing::Test {
  protected:
   Form1SemToolkit() { fake::Fake().Reinicia(); }
-  teste::PastaLeiaute pasta;
+  teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
   teste::ToolkitGravado toolkit;
 };
 
@@ -450,7 +450,7 @@ TEST_F(Form1SemToolkit, FormLoad) {
   };
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
-    teste::PastaLeiaute::Escreve(caso.arquivo);
+    teste::PastaTemporaria::EscreveLeiaute(caso.arquivo);
     teste::ToolkitGravado t;
     Form1 f(t);
     t.operacoes.clear();

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/window/apoio.h"
+#include "tests/support/operador_qt.h"
+#include "tests/support/pasta_temporaria.h"
 #include "window/qt/janela_qt.h"
 
 namespace {
@@ -29,25 +30,25 @@ class TstRegistro : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<teste::PastaTemporaria> pasta_;
   std::unique_ptr<JanelaQt> f_;
   QString estado_;
 
   void Clica(const char *nome) {
-    apoio::Captura captura;
-    apoio::Clica(apoio::Controle<QAbstractButton>(*f_, nome));
+    teste::Captura captura;
+    teste::Clica(teste::Controle<QAbstractButton>(*f_, nome));
   }
 
  private slots:
   void init() {
     fake::Fake().Reinicia();
-    pasta_ = std::make_unique<apoio::Pasta>();
-    apoio::Pasta::EscreveLeiaute("001 AAA\r\n002 BBB\r\n");
+    pasta_ = std::make_unique<teste::PastaTemporaria>("janela", teste::Atual::Sim);
+    teste::PastaTemporaria::EscreveLeiaute("001 AAA\r\n002 BBB\r\n");
     estado_ = QDir::currentPath() + QStringLiteral("/estado");
     qputenv("XDG_STATE_HOME", estado_.toUtf8());
     f_ = std::make_unique<JanelaQt>();
     {
-      apoio::Captura captura;
+      teste::Captura captura;
       QVERIFY(f_->Carrega());
     }
     f_->show();
@@ -89,10 +90,10 @@ class TstRegistro : public QObject {
 
     // A partial load adds a second line; an empty bank text starts no load and adds none.
     Clica("Opt_Parcial");
-    auto *combo = apoio::Controle<QComboBox>(*f_, "Combo_Banco");
+    auto *combo = teste::Controle<QComboBox>(*f_, "Combo_Banco");
     combo->lineEdit()->clear();
     Clica("Cmd_Enviar");
-    apoio::Digita(combo->lineEdit(), QStringLiteral("999"));
+    teste::Digita(combo->lineEdit(), QStringLiteral("999"));
     Clica("Cmd_Enviar");
     const auto depois = LinhasDoRegistro(estado_);
     QCOMPARE(depois.size(), size_t(2));
@@ -112,8 +113,8 @@ class TstRegistro : public QObject {
     Clica("Opt_Velo_1");
     Clica("Cmd_Abre");
     Clica("Opt_Total");
-    apoio::Captura captura;
-    apoio::Clica(apoio::Controle<QAbstractButton>(*f_, "Cmd_Enviar"));
+    teste::Captura captura;
+    teste::Clica(teste::Controle<QAbstractButton>(*f_, "Cmd_Enviar"));
     QCOMPARE(captura.caixas().size(), 1);
     QCOMPARE(captura.caixas().front().texto, QStringLiteral("Alteração Concluída !!!"));
     QCOMPARE(fake::Fake().De("ECFWriteSerial").size(), size_t(2));

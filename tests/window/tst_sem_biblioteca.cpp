@@ -6,25 +6,26 @@
 #include <memory>
 
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/window/apoio.h"
+#include "tests/support/operador_qt.h"
+#include "tests/support/pasta_temporaria.h"
 #include "window/qt/janela_qt.h"
 
 class TstSemBiblioteca : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<teste::PastaTemporaria> pasta_;
   std::unique_ptr<JanelaQt> f_;
 
-  QList<apoio::Caixa> ClicaEFecha(const char *nome) { return apoio::ClicaEFecha(*f_, nome); }
-  QString Retorno() { return apoio::Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
+  QList<teste::Caixa> ClicaEFecha(const char *nome) { return teste::ClicaEFecha(*f_, nome); }
+  QString Retorno() { return teste::Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
 
  private slots:
   void init() {
-    pasta_ = std::make_unique<apoio::Pasta>();
-    apoio::Pasta::EscreveLeiaute("001 AAA\r\n");
+    pasta_ = std::make_unique<teste::PastaTemporaria>("janela", teste::Atual::Sim);
+    teste::PastaTemporaria::EscreveLeiaute("001 AAA\r\n");
     f_ = std::make_unique<JanelaQt>();
-    apoio::Captura captura;
+    teste::Captura captura;
     QVERIFY(f_->Carrega());
     f_->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_.get()));
@@ -55,14 +56,14 @@ class TstSemBiblioteca : public QObject {
       QVERIFY(f_->isVisible());
       QCOMPARE(Retorno(), QStringLiteral("Porta Fechada"));
       QCOMPARE(f_->form().RetornoAbre, int16_t(0));
-      QVERIFY(!apoio::Controle(*f_, "Cmd_Enviar")->isEnabled());
+      QVERIFY(!teste::Controle(*f_, "Cmd_Enviar")->isEnabled());
     }
-    QVERIFY(apoio::Controle<QRadioButton>(*f_, "Opt_Com1")->isChecked());
+    QVERIFY(teste::Controle<QRadioButton>(*f_, "Opt_Com1")->isChecked());
   }
 
   // Closing the window calls the close function, whose failure is skipped: the window closes.
   void unloadFechaMesmoSemBiblioteca() {
-    apoio::Captura captura;
+    teste::Captura captura;
     QVERIFY(f_->close());
     QVERIFY(!f_->isVisible());
     QVERIFY(captura.caixas().isEmpty());

@@ -11,14 +11,15 @@
 #include <memory>
 
 #include "tests/fake_quorvel/fake_quorvel.h"
-#include "tests/window/apoio.h"
+#include "tests/support/operador_qt.h"
+#include "tests/support/pasta_temporaria.h"
 #include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
 #include "window/qt/programa.h"
 
-using apoio::Caixa;
-using apoio::Captura;
-using apoio::Controle;
+using teste::Caixa;
+using teste::Captura;
+using teste::Controle;
 
 namespace {
 
@@ -43,7 +44,7 @@ class TstTratadores : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<apoio::Pasta> pasta_;
+  std::unique_ptr<teste::PastaTemporaria> pasta_;
   std::unique_ptr<JanelaQt> f_;
 
   QString Retorno() { return Controle<QLabel>(*f_, "Lbl_retorno")->text(); }
@@ -56,7 +57,7 @@ class TstTratadores : public QObject {
     if (p != t || t != e) qFatal("Opt_Parcial, Opt_Total and Cmd_Enviar disagree");
     return p;
   }
-  QList<Caixa> ClicaEFecha(const char *nome) { return apoio::ClicaEFecha(*f_, nome); }
+  QList<Caixa> ClicaEFecha(const char *nome) { return teste::ClicaEFecha(*f_, nome); }
   void Abre(int16_t resultado = 0) {
     fake::Fake().resultados["ECFOpenSerial"].push_back(resultado);
     QVERIFY(ClicaEFecha("Cmd_Abre").isEmpty());
@@ -64,7 +65,7 @@ class TstTratadores : public QObject {
   void DigitaBanco(const QString &texto) {
     auto *combo = Controle<QComboBox>(*f_, "Combo_Banco");
     combo->lineEdit()->clear();
-    apoio::Digita(combo->lineEdit(), texto);
+    teste::Digita(combo->lineEdit(), texto);
   }
 
  private slots:
@@ -88,8 +89,8 @@ class TstTratadores : public QObject {
 
 void TstTratadores::init() {
   fake::Fake().Reinicia();
-  pasta_ = std::make_unique<apoio::Pasta>();
-  apoio::Pasta::EscreveLeiaute(kLeiaute);
+  pasta_ = std::make_unique<teste::PastaTemporaria>("janela", teste::Atual::Sim);
+  teste::PastaTemporaria::EscreveLeiaute(kLeiaute.toStdString());
   f_ = std::make_unique<JanelaQt>();
   {
     Captura captura;
@@ -264,7 +265,7 @@ void TstTratadores::cargaRepintaACadaMudanca() {
   QByteArray arquivo;
   for (const char *codigo : {"111", "222", "333"})
     arquivo += QByteArray(codigo) + QByteArray(96, 'x') + "\r\n";
-  apoio::Pasta::EscreveLeiaute(arquivo);
+  teste::PastaTemporaria::EscreveLeiaute(arquivo.toStdString());
   Abre();
   QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
   QCoreApplication::processEvents();  // let pending paints out before recording
@@ -302,7 +303,7 @@ void TstTratadores::falhaDepoisDoInicioNaoEncerra() {
   QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
   f_->form().DefineMaxProgresso(40);
   f_->form().DefineValueProgresso(40);
-  apoio::Pasta::ApagaLeiaute();
+  teste::PastaTemporaria::ApagaLeiaute();
   auto caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(caixas[0].icone, QMessageBox::Critical);
@@ -316,7 +317,7 @@ void TstTratadores::falhaDepoisDoInicioNaoEncerra() {
   QVERIFY(Quadros().isEmpty());
   QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
   // The operator puts the file back and tries again.
-  apoio::Pasta::EscreveLeiaute(kLeiaute);
+  teste::PastaTemporaria::EscreveLeiaute(kLeiaute.toStdString());
   caixas = ClicaEFecha("Cmd_Enviar");
   QCOMPARE(caixas.size(), 1);
   QCOMPARE(caixas[0].texto, kConcluida);
@@ -325,7 +326,7 @@ void TstTratadores::falhaDepoisDoInicioNaoEncerra() {
 
 void TstTratadores::falhaNoInicioEncerraComStatus1() {
   f_.reset();
-  apoio::Pasta::ApagaLeiaute();
+  teste::PastaTemporaria::ApagaLeiaute();
   Captura captura;
   QCOMPARE(Executa(), 1);
   QCOMPARE(captura.caixas().size(), 1);  // the report, and no reminder

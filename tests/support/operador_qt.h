@@ -1,27 +1,20 @@
-// Helpers of the window's tests: control lookup, message boxes read and closed without
-// blocking, a temporary current folder with a layout file, clicks that go where an operator's
-// would, and the width of what was drawn.
+// The Qt window as its tests drive it: control lookup, message boxes read and closed without
+// blocking, clicks that go where an operator's would, and typing.
 #pragma once
 
-#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
-#include <stdexcept>
-#include <string>
 
-namespace apoio {
+namespace teste {
 
 // A control of the window by its object name; a missing one ends the test program.
 template <class T = QWidget>
@@ -74,29 +67,6 @@ class Captura {
   QList<Caixa> caixas_;
 };
 
-// A fresh temporary folder made the current one while this lives.
-class Pasta {
- public:
-  Pasta() : anterior_(QDir::currentPath()) {
-    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
-      throw std::runtime_error("no temporary folder");
-  }
-  ~Pasta() { QDir::setCurrent(anterior_); }
-  Pasta(const Pasta &) = delete;
-  Pasta &operator=(const Pasta &) = delete;
-
-  static void EscreveLeiaute(const QByteArray &bytes) {
-    QFile f(QStringLiteral("LEIAUTE.TXT"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-      throw std::runtime_error("cannot write LEIAUTE.TXT");
-  }
-  static void ApagaLeiaute() { QFile::remove(QStringLiteral("LEIAUTE.TXT")); }
-
- private:
-  QString anterior_;
-  QTemporaryDir dir_;
-};
-
 // Clicks as an operator does: an option at its indicator (a click elsewhere on a wide option
 // may hit nothing), a button at its middle.
 inline void Clica(QAbstractButton *botao) {
@@ -125,29 +95,4 @@ inline void Digita(QWidget *w, const QString &texto) {
   }
 }
 
-// The first and last columns of `regiao` in an image that hold ink: a pixel clearly unlike the
-// background of its row, the grey most common in the row. {-1, -1} when there is none.
-struct Colunas {
-  int primeira = -1, ultima = -1;
-  int largura() const { return primeira < 0 ? 0 : ultima - primeira + 1; }
-};
-
-inline Colunas ColunasTinta(const QImage &imagem, QRect regiao) {
-  regiao = regiao.intersected(imagem.rect());
-  Colunas c;
-  for (int y = regiao.top(); y <= regiao.bottom(); ++y) {
-    QHash<int, int> vezes;
-    for (int x = regiao.left(); x <= regiao.right(); ++x) ++vezes[qGray(imagem.pixel(x, y))];
-    int fundo = 0;
-    for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
-      if (it.value() > vezes.value(fundo)) fundo = it.key();
-    for (int x = regiao.left(); x <= regiao.right(); ++x) {
-      if (qAbs(qGray(imagem.pixel(x, y)) - fundo) < 64) continue;
-      if (c.primeira < 0 || x < c.primeira) c.primeira = x;
-      if (x > c.ultima) c.ultima = x;
-    }
-  }
-  return c;
-}
-
-}  // namespace apoio
+}  // namespace teste

@@ -1,7 +1,8 @@
 // The environment that the command-line tests run the program in: a technician's shell with no
 // display at all, its home and load log inside the test's folder (and no machine-wide log, even
-// where the package made one), the fake printer-link library
-// found on LD_LIBRARY_PATH and recording its calls into the folder's chamadas.txt.
+// where the package made one), the fake printer-link library found on LD_LIBRARY_PATH (in
+// FAKE_PASTA, which the test program defines) and recording its calls into the folder's
+// chamadas.txt.
 #pragma once
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "tests/support/pasta_temporaria.h"
+
+namespace teste {
 
 inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporaria &pasta) {
   std::map<std::string, std::string> a = {
@@ -24,3 +27,5 @@ inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporari
     if (const char *v = std::getenv(nome)) a[nome] = v;
   return a;
 }
+
+}  // namespace teste

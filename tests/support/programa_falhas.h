@@ -15,12 +15,12 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/operador_qt.h"
 #include "tests/support/simulador.h"
-#include "tests/window/apoio.h"
 #include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
 
-namespace falhas {
+namespace teste {
 
 inline const QString kTitulo = QStringLiteral("Alteração dos Leiautes de Cheque");
 inline const QString kConcluida = QStringLiteral("Alteração Concluída !!!");
@@ -43,7 +43,7 @@ class Janela {
   // Runs Form_Load, closes its reminder, shows the window.
   bool Inicia() {
     f_ = std::make_unique<JanelaQt>();
-    apoio::Captura captura;
+    Captura captura;
     if (!f_->Carrega()) return false;
     if (captura.caixas().size() != 1) return false;
     f_->show();
@@ -54,7 +54,7 @@ class Janela {
 
   template <class T = QWidget>
   T *C(const char *nome) {
-    return apoio::Controle<T>(*f_, nome);
+    return Controle<T>(*f_, nome);
   }
   QString Retorno() { return C<QLabel>("Lbl_retorno")->text(); }
   QString Banco() { return C<QLabel>("Lbl_Banco")->text(); }
@@ -62,21 +62,21 @@ class Janela {
   bool Visivel() { return f_->isVisible(); }
 
   // Clicks and gives the message boxes that the click showed, each closed with OK.
-  QList<apoio::Caixa> Clica(const char *nome) {
-    apoio::Captura captura;
-    apoio::Clica(C<QAbstractButton>(nome));
+  QList<Caixa> Clica(const char *nome) {
+    Captura captura;
+    teste::Clica(C<QAbstractButton>(nome));
     return captura.caixas();
   }
 
   // Com 1 at 9600 bits/s, then "Abre Porta"; gives the boxes that the open showed.
-  QList<apoio::Caixa> AbreCom1() {
+  QList<Caixa> AbreCom1() {
     Clica("Opt_Com1");
     Clica("Opt_Velo_1");
     return Clica("Cmd_Abre");
   }
 
   // Clicks "Enviar" and gives its boxes and how long the click held the window, in ms.
-  QList<apoio::Caixa> Envia(qint64 &ms) {
+  QList<Caixa> Envia(qint64 &ms) {
     QElapsedTimer relogio;
     relogio.start();
     auto caixas = Clica("Cmd_Enviar");
@@ -112,7 +112,7 @@ inline bool EsperaSoEstaThread(std::chrono::milliseconds limite) {
   }
 }
 
-}  // namespace falhas
+}  // namespace teste
 
 // QTEST_MAIN's body, then the wait above, so that the leak check at exit finds every thread of
 // Qt's gone.
@@ -124,7 +124,7 @@ inline bool EsperaSoEstaThread(std::chrono::milliseconds limite) {
       QTEST_SET_MAIN_SOURCE_PATH                                                                 \
       return QTest::qExec(&tc, argc, argv);                                                      \
     }();                                                                                         \
-    if (!falhas::EsperaSoEstaThread(std::chrono::seconds(10))) {                                 \
+    if (!teste::EsperaSoEstaThread(std::chrono::seconds(10))) {                                  \
       static_cast<void>(                                                                         \
           std::fputs("FAIL: threads of Qt still running 10 s after the tests ended\n", stderr)); \
       return 1;                                                                                  \
