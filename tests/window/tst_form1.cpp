@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "printer_link/texto.h"
@@ -498,22 +502,66 @@ TEST_F(Form1SemToolkit, UnloadFechaSemprePulandoFalhas) {
   }
 }
 
-TEST_F(Form1SemToolkit, SoBotoesEOpcoesTemTratador) {
-  std::vector<Controle> esperados = {
-      Controle::Cmd_Abre,   Controle::Cmd_Fecha,  Controle::Cmd_Enviar, Controle::Opt_Parcial,
-      Controle::Opt_Total,  Controle::Opt_Com1,   Controle::Opt_Com2,   Controle::Opt_Com3,
-      Controle::Opt_Com4,   Controle::Opt_Com5,   Controle::Opt_Velo_1, Controle::Opt_Velo_2,
-      Controle::Opt_Velo_3, Controle::Opt_Velo_4, Controle::Opt_Velo_5};
-  const auto com = Form1::ControlesComTratador();
-  EXPECT_EQ(std::vector<Controle>(com.begin(), com.end()), esperados);
-  // A click on anything else runs nothing.
-  Form1 f(toolkit);
-  toolkit.operacoes.clear();
-  for (Controle c : {Controle::Frame1, Controle::Combo_Banco, Controle::Lbl_retorno,
-                     Controle::ProgressBar1, Controle::Label1})
-    f.Click(c);
-  EXPECT_TRUE(toolkit.operacoes.empty());
-  EXPECT_TRUE(fake::Fake().chamadas.empty());
+// Every button and option of the description reaches its own handler, seen by what the click
+// does: a port option stores the port its caption names, a speed option the speed its caption
+// names, a load option enables the bank box or not, and each button asks the library or the
+// window for its own first step. A click on any other control (frames, labels, the bank box,
+// the bar) does nothing at all. The Qt window connects the clicks of ControlesComTratador():
+// exactly the buttons and options.
+TEST_F(Form1SemToolkit, CadaBotaoEOpcaoChegaAoSeuTratador) {
+  // A button's first step, which no other handler takes.
+  const std::map<std::string, std::function<bool(const std::vector<Operacao> &)>> botoes = {
+      {"Cmd_Abre", [](const auto &) { return !fake::Fake().De("ECFOpenSerial").empty(); }},
+      {"Cmd_Fecha", [](const auto &) { return !fake::Fake().De("ECFCloseSerial").empty(); }},
+      {"Cmd_Enviar",
+       [](const auto &ops) {
+         return std::find(ops.begin(), ops.end(), LeValue("Opt_Total", false)) != ops.end();
+       }},
+  };
+  const auto numero = [](std::u16string_view caption) {
+    int32_t n = 0;
+    for (const char16_t ch : caption)
+      if (ch >= u'0' && ch <= u'9') n = n * 10 + (ch - u'0');
+    return n;
+  };
+  const auto comTratador = Form1::ControlesComTratador();
+  teste::PastaTemporaria::EscreveLeiaute(kCurto);
+  for (const auto &d : form1::kControles) {
+    SCOPED_TRACE(d.nome);
+    const bool clicavel = d.tipo == form1::Tipo::Botao || d.tipo == form1::Tipo::Opcao;
+    EXPECT_EQ(std::find(comTratador.begin(), comTratador.end(), d.controle) != comTratador.end(),
+              clicavel);
+    fake::Fake().Reinicia();
+    teste::ToolkitGravado t;
+    Form1 f(t);
+    t.operacoes.clear();
+    f.Click(d.controle);
+    const std::vector<Operacao> &ops = t.operacoes;
+    int32_t porta = 0, velocidade = 0;
+    if (d.tipo == form1::Tipo::Botao) {
+      ASSERT_TRUE(botoes.contains(d.nome)) << "a button of the description with no known step";
+      EXPECT_TRUE(botoes.at(d.nome)(ops)) << ::testing::PrintToString(ops);
+    } else if (d.tipo == form1::Tipo::Opcao && d.container == Controle::Frame3) {
+      porta = numero(d.caption);
+      EXPECT_TRUE(ops.empty());
+    } else if (d.tipo == form1::Tipo::Opcao && d.container == Controle::Frame4) {
+      velocidade = numero(d.caption);
+      EXPECT_TRUE(ops.empty());
+    } else if (d.tipo == form1::Tipo::Opcao) {
+      const bool parcial = std::u16string_view(d.caption) == u"Carga Parcial";
+      ASSERT_FALSE(ops.empty());
+      EXPECT_EQ(ops.front(), teste::Enabled("Combo_Banco", parcial))
+          << ::testing::PrintToString(ops);
+    } else {
+      EXPECT_TRUE(ops.empty()) << ::testing::PrintToString(ops);
+    }
+    // Only a button reaches the library.
+    if (d.tipo != form1::Tipo::Botao) {
+      EXPECT_TRUE(fake::Fake().chamadas.empty());
+    }
+    EXPECT_EQ(f.PortaSerial, porta);
+    EXPECT_EQ(f.VelocidadeSerial, velocidade);
+  }
 }
 
 // ProgressBar1 refuses what no bar can show, before the toolkit is touched; the failure's
