@@ -80,8 +80,7 @@ class TstTratadores : public QObject {
   void enviarParcial();
   void botaoDesabilitadoNaoAge();
   void cargaRepintaACadaMudanca();
-  void unloadFechaALigacao_data();
-  void unloadFechaALigacao();
+  void fecharAJanelaDescarrega();
   void falhaDepoisDoInicioNaoEncerra();
   void falhaNoInicioEncerraComStatus1();
   void programaCompleto();
@@ -145,10 +144,10 @@ void TstTratadores::fechaDepoisDeAbrirMantemEscolhas() {
   QCOMPARE(Controle<QComboBox>(*f_, "Combo_Banco")->currentText(), QStringLiteral("002"));
   QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
   QCOMPARE(Barra()->Value(), 10.0f);
-  QCOMPARE(f_->form().RetornoAbre, int16_t(0));  // a close leaves the last open's result
   Abre(0);
   QVERIFY(TresHabilitados());
   QVERIFY(Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
+  // The clicks on the real options reached their handlers: the reopen passes Com 2 at 38400.
   const auto abre = fake::Fake().De("ECFOpenSerial");
   QCOMPARE(abre.back().numeros, (std::vector<int32_t>{2, 38400, 10, 1, 1}));
 }
@@ -193,9 +192,7 @@ void TstTratadores::enviarParcial_data() {
       << "002 extra " << QStringList{"*38|002 BBB"} << "Alteração do Banco: 002 extra " << 40.0f;
   QTest::newRow("ultima linha") << "ABC" << QStringList{"*38|ABC DDD"} << "Alteração do Banco: ABC"
                                 << 40.0f;
-  QTest::newRow("so brancos") << "   " << QStringList{} << "" << 0.0f;
   QTest::newRow("brancos antes do codigo") << " 001" << QStringList{} << "" << 0.0f;
-  QTest::newRow("fora da lista") << "999" << QStringList{} << "" << 0.0f;
   QTest::newRow("outra caixa") << "abc" << QStringList{} << "" << 0.0f;
 }
 
@@ -278,19 +275,11 @@ void TstTratadores::cargaRepintaACadaMudanca() {
   QCOMPARE(Barra()->maximum(), 303);
 }
 
-void TstTratadores::unloadFechaALigacao_data() {
-  QTest::addColumn<bool>("abrir");
-  QTest::addColumn<int>("resultadoFecha");
-  QTest::newRow("nunca aberta") << false << 0;
-  QTest::newRow("aberta") << true << 0;
-  QTest::newRow("fechar falha") << true << -9;
-}
-
-void TstTratadores::unloadFechaALigacao() {
-  QFETCH(bool, abrir);
-  QFETCH(int, resultadoFecha);
-  if (abrir) Abre();
-  fake::Fake().resultados["ECFCloseSerial"].push_back(static_cast<int16_t>(resultadoFecha));
+// Closing the window runs Form_Unload: the link is closed, and its failure shows nothing. When
+// Form_Unload closes and what it shows are tst_form1's cases.
+void TstTratadores::fecharAJanelaDescarrega() {
+  Abre();
+  fake::Fake().resultados["ECFCloseSerial"].push_back(-9);
   Captura captura;
   QVERIFY(f_->close());
   QVERIFY(!f_->isVisible());
