@@ -589,17 +589,20 @@ TEST_F(LinhaComando, HistoricoPadraoSaoAsUltimasVinte) {
       << s.erros;
 }
 
+// The peak memory of the largest child process waited for so far, in KiB: a run's peak shows
+// when it rises above that of the runs before it.
+long PicoDosFilhos() {
+  rusage r{};
+  getrusage(RUSAGE_CHILDREN, &r);
+  return static_cast<long>(r.ru_maxrss);
+}
+
 // The longest line of the load log that --historico reads; longer ones are skipped unread.
 constexpr size_t kMaiorLinhaDoRegistro = size_t{8} << 20;
 
 // A large log is read to its end holding only the last lines: its size does not show in the
 // program's peak memory.
 TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
-  const auto picoDosFilhos = [] {
-    rusage r{};
-    getrusage(RUSAGE_CHILDREN, &r);
-    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
-  };
   const std::string umaLinha = nlohmann::json{{"inicio", "2026-12-13T18:02:11-03:00"},
                                               {"tipo", "Total"},
                                               {"enviados", 1},
@@ -615,7 +618,7 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
   const std::map<std::string, std::string> semQuarentena = {
       {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0"}};
   ASSERT_EQ(Roda({"--historico", "5"}, semQuarentena).status, 0);
-  const long base = picoDosFilhos();
+  const long base = PicoDosFilhos();
 
   std::string muitas;
   for (int i = 0; i < 10000; ++i) muitas += umaLinha;
@@ -624,7 +627,7 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
     for (int i = 0; i < 7; ++i) f << muitas;  // about 30 MB
   }
   const Saida s = Roda({"--historico", "5"}, semQuarentena);
-  const long acima = picoDosFilhos() - base;
+  const long acima = PicoDosFilhos() - base;
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Linhas(s.saida).size(), 6u);
   EXPECT_LT(acima, 4 * 1024) << "the history's peak rose by " << acima << " KiB";
@@ -643,7 +646,7 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
     for (int i = 0; i < 3; ++i) f << funda;
   }
   const Saida funda = Roda({"--historico", "5"}, semQuarentena);
-  const long acimaFunda = picoDosFilhos() - base;
+  const long acimaFunda = PicoDosFilhos() - base;
   EXPECT_EQ(funda.status, 0) << funda.erros;
   EXPECT_EQ(Linhas(funda.saida).size(), 2u);
   EXPECT_NE(funda.erros.find("3 linhas ilegíveis"), std::string::npos) << funda.erros;
@@ -766,20 +769,15 @@ TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
 // A file far over the limit stops at its size, unread: a 100 MB file with no line end costs the
 // process no more memory at its peak than a file of one short line.
 TEST_F(LinhaComando, VerificaEmMemoriaLimitada) {
-  const auto picoDosFilhos = [] {
-    rusage r{};
-    getrusage(RUSAGE_CHILDREN, &r);
-    return static_cast<long>(r.ru_maxrss);  // KiB, the largest child waited for so far
-  };
   pasta_.Escreve("trabalho/LEIAUTE.TXT", "001 A");
   ASSERT_EQ(Roda({"--verifica"}).status, 0);
-  const long base = picoDosFilhos();
+  const long base = PicoDosFilhos();
 
   constexpr uintmax_t kTamanho = uintmax_t{100} * 1024 * 1024;
   pasta_.Escreve("trabalho/LEIAUTE.TXT", "001");
   std::filesystem::resize_file(pasta_ / "trabalho/LEIAUTE.TXT", kTamanho);  // zero bytes
   const Saida s = Roda({"--verifica"});
-  const long acima = picoDosFilhos() - base;
+  const long acima = PicoDosFilhos() - base;
   EXPECT_EQ(s.status, 3) << s.erros;
   EXPECT_EQ(s.saida, "LEIAUTE.TXT: tem " + std::to_string(kTamanho) +
                          " bytes, acima do limite de 32767: uma carga falha antes de enviar "
@@ -1040,13 +1038,14 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
     std::string biblioteca;  // LD_LIBRARY_PATH
     std::string causa;       // a part of the message
     size_t naoEnviados;
+    size_t linhas;  // of the file
   };
   // A file of one line of 32,767 bytes: it fits, but "*38|" and the line exceed 16 bits.
   const Caso casos[] = {
       {"linha_longa", "001" + std::string(32767 - 3, 'x'), FAKE_PASTA,
-       "linha 1 não enviada: longa demais para um comando", 1},
+       "linha 1 não enviada: longa demais para um comando", 1, 1},
       {"sem_ecfwriteserial", kLeiaute, std::filesystem::path(FAKE_SEM_WRITE).parent_path().string(),
-       "linha 1 não enviada: a biblioteca não tem ECFWriteSerial", 5},
+       "linha 1 não enviada: a biblioteca não tem ECFWriteSerial", 5, 5},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1058,7 +1057,9 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
     const auto j = nlohmann::json::parse(s.saida);
     EXPECT_EQ(j["status"], 1);
     EXPECT_EQ(j["nao_enviados"].size(), c.naoEnviados) << j.dump();
-    EXPECT_EQ(j["enviados"].get<size_t>() + c.naoEnviados, j["comandos"].size() + c.naoEnviados);
+    // Each line of the file was either written (counted and listed with its result) or not.
+    EXPECT_EQ(j["comandos"].size(), j["enviados"].get<size_t>()) << j.dump();
+    EXPECT_EQ(j["enviados"].get<size_t>() + j["nao_enviados"].size(), c.linhas) << j.dump();
     EXPECT_EQ(j["enviados"].get<size_t>(), Quadros().size()) << "sent must be what was written";
     const auto log = nlohmann::json::parse(Registro().back());
     EXPECT_EQ(log["status"], 1);
