@@ -17,6 +17,7 @@
 
 #include "printer_link/texto.h"
 #include "quorvel/escapa.h"
+#include "tests/command_line/estados_saida.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/arquivos_com_achados.h"
@@ -192,28 +193,24 @@ TEST_F(LinhaComando, AjudaEVersao) {
         "-C,--pasta PASTA", "--json", "--forca", "--sem-resposta N", "QUORVEL_COM1..QUORVEL_COM5",
         "QUORVEL_DEBUG", "Sem argumentos, o programa abre a janela"})
     EXPECT_NE(ajuda.saida.find(parte), std::string::npos) << parte;
-  // The statuses in the words that the manuals and the README use too.
-  for (const char *estado : {
-           "  0    todos os comandos confirmados (\"Alteração Concluída !!!\");\n"
-           "       --verifica: nada a apontar\n",
-           "  1    falha: LEIAUTE.TXT ausente, ilegível ou acima de 32767 bytes; biblioteca "
-           "ausente;\n"
-           "       porta recusada (\"Erro Ao Abrir a Porta\"); o ECF não responde (N comandos "
-           "seguidos\n"
-           "       sem resposta); um comando que não pôde ser escrito; o resultado que não pôde "
-           "ser\n"
-           "       escrito na saída padrão\n",
-           "  2    erro de uso\n",
-           "  3    alguns comandos não confirmados; --verifica: há achados\n",
-           "  4    carga parcial sem linha do banco (\"Banco não encontrado no LEIAUTE.TXT!!!\")\n",
-           "  5    carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF "
-           "recebe;\n"
-           "       nada foi enviado (--forca envia assim mesmo)\n",
-           "  129, 130, 143\n"
-           "       interrompida por SIGHUP, SIGINT (Ctrl+C) ou SIGTERM, depois do comando em "
-           "curso\n",
-       })
-    EXPECT_NE(ajuda.saida.find(estado), std::string::npos) << estado;
+  // The statuses that the help lists are the manual page's, each with the same meaning: the
+  // manual says every clause, message and word of the help's entry (and says more).
+  const teste::Estados daAjuda = teste::EstadosDaAjuda(ajuda.saida);
+  const teste::Estados doManual =
+      teste::EstadosDoManual(LeArquivo(MANUAL_PT_BR), "STATUS DE SAÍDA");
+  std::set<std::string> chavesAjuda, chavesManual;
+  for (const auto &[estados, texto] : daAjuda) chavesAjuda.insert(estados);
+  for (const auto &[estados, texto] : doManual) chavesManual.insert(estados);
+  EXPECT_EQ(chavesAjuda, chavesManual);
+  EXPECT_TRUE(chavesAjuda.contains("0") && chavesAjuda.contains("129 130 143"))
+      << ::testing::PrintToString(chavesAjuda);
+  for (const auto &[estados, texto] : daAjuda) {
+    SCOPED_TRACE(estados);
+    const auto m = doManual.find(estados);
+    if (m == doManual.end()) continue;  // told above
+    EXPECT_EQ(teste::FaltaNoManual(texto, m->second), std::vector<std::string>{})
+        << "help: " << texto << "\nmanual: " << m->second;
+  }
   const Saida versao = Roda({"--version"});
   EXPECT_EQ(versao.status, 0);
   EXPECT_EQ(versao.saida, std::string("leiaute-cheque ") + LEIAUTE_VERSAO + "\n");
