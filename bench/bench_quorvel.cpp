@@ -46,11 +46,17 @@ std::string Linha(int i) {
   return l;
 }
 
+// User and system CPU time of `r`, in microseconds.
+double Microssegundos(const rusage &r) {
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
 // CPU time this process has used, user and system, in microseconds.
 double Cpu() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
-  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+  return Microssegundos(r);
 }
 
 // Bytes on the line per exchange: the command frame and the "OK" acknowledgement.
@@ -63,10 +69,17 @@ double TempoDeLinha() {
   return kLinhas * BytesPorTroca() * 10.0 / kBaud;
 }
 
+// What one run of the command line took: the seconds from the start of the process to its end
+// (negative when it did not end with status 0) and the CPU time it used, user and system, in
+// microseconds.
+struct Execucao {
+  double segundos = -1;
+  double cpu = 0;
+};
+
 // Runs `leiaute-cheque --total` in `pasta` against the simulator (QUORVEL_COM1 set by the
-// caller), its output and errors to files there; gives the seconds from the start of the
-// process to its end, or a negative value when it did not end with status 0.
-double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
+// caller), its output and errors to files there.
+Execucao CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   std::vector<std::string> args = {LEIAUTE_CHEQUE,       "--total", "--porta", "1", "--velocidade",
                                    std::to_string(kBaud)};
   std::vector<char *> argv;
@@ -87,16 +100,17 @@ double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   const auto inicio = Relogio::now();
   const int e = posix_spawn(&pid, LEIAUTE_CHEQUE, &acoes, nullptr, argv.data(), environ);
   int status = -1;
-  if (e == 0) waitpid(pid, &status, 0);
+  rusage uso{};
+  if (e == 0) wait4(pid, &status, 0, &uso);
   const std::chrono::duration<double> medido = Relogio::now() - inicio;
   posix_spawn_file_actions_destroy(&acoes);
   std::filesystem::current_path(antes);
   if (e != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     (void)std::fprintf(stderr, "leiaute-cheque: status %d; erros em %s\n",
                        WIFEXITED(status) ? WEXITSTATUS(status) : -1, (pasta / "erros.txt").c_str());
-    return -1;
+    return {};
   }
-  return medido.count();
+  return {medido.count(), Microssegundos(uso)};
 }
 
 bool Abre(Simulador &sim) {
@@ -112,6 +126,7 @@ bool Abre(Simulador &sim) {
 int main() {
   int falhas = 0;
   double razaoTroca = 0;
+  double cpuTroca = 0;  // this process's CPU per exchange, in microseconds
   {
     Simulador sim({"--baud", std::to_string(kBaud)});
     if (!Abre(sim)) return 1;
@@ -128,6 +143,7 @@ int main() {
     }
     const std::chrono::duration<double> medido = Relogio::now() - inicio;
     const double cpu = (Cpu() - cpu0) / kLinhas;
+    cpuTroca = cpu;
     std::sort(tempos.begin(), tempos.end());
     const double linha = TempoDeLinha();
     razaoTroca = medido.count() / linha;
@@ -161,7 +177,8 @@ int main() {
     }
     Simulador sim({"--baud", std::to_string(kBaud)});
     sim.UsaComoCom(1);
-    const double medido = CargaPelaLinhaDeComando(pasta);
+    const Execucao execucao = CargaPelaLinhaDeComando(pasta);
+    const double medido = execucao.segundos;
     const double linha = TempoDeLinha();
     if (medido < 0) {
       ++falhas;
@@ -174,6 +191,13 @@ int main() {
       std::printf("  além da troca: %.1f ms no total, %.1f us por comando\n",
                   (medido / linha - razaoTroca) * linha * 1e3,
                   (medido / linha - razaoTroca) * linha * 1e6 / kLinhas);
+      // CPU, unlike the clock, is not stretched by other processes waiting for their turn: the
+      // program's own cost beyond the exchanges, start-up and exit included, spread over them.
+      std::printf(
+          "  CPU do programa: %.1f ms no total; além da troca (%.1f us cada): %.1f us por "
+          "comando (razões: troca %.4f, linha de comando %.4f)\n",
+          execucao.cpu / 1e3, cpuTroca, (execucao.cpu - cpuTroca * kLinhas) / kLinhas, razaoTroca,
+          medido / linha);
     }
     std::filesystem::remove_all(pasta);
   }
