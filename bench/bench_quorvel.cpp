@@ -1,12 +1,24 @@
-// Measures the stand-in and the command exchange against the simulated printer:
+// Measures the stand-in and the command exchange against the simulated printer.
+//
+// What the figures mean, and the goals:
 //  1. a total load's worth of exchanges (480 lines of 65 bytes, as much as one LEIAUTE.TXT
 //     holds) with the simulator paced as a 115200 bit/s line: measured time, the time the
 //     bytes need on such a line (frames and answers, 10 bits a byte) and their ratio (goal: at
-//     most 1.05);
+//     most 1.05). The time over the line's is what each exchange adds to the line itself: the
+//     two hops through the pseudo-terminal, the wake-ups, and both sides' work. This process's
+//     CPU per exchange is the exchange's own cost (the program, the library and their system
+//     calls), waits excluded;
 //  2. the whole command line on the same load, in the same run: leiaute-cheque --total from
 //     its start to its exit against the paced simulator, divided by the same line time (goal:
-//     at most 1.03 on a quiet machine), beside the exchange's ratio;
-//  3. the median time of one exchange with the simulator unpaced (goal: well under 1 ms).
+//     at most 1.03 on a quiet machine), beside the exchange's ratio; what it takes beyond the
+//     exchanges is start-up, reading and checking the file, progress, the load log and exit.
+//     Then the program's CPU from its rusage: its total, and what it spends per command beyond
+//     the exchange (its CPU less this process's CPU per exchange times the commands, over the
+//     commands). Both ratios are wall-clock figures that other processes stretch; the CPU
+//     figures hardly move with the machine's load and are the ones to compare on a busy
+//     machine (lower is better: start-up and exit are spread over the commands);
+//  3. the median time of one exchange with the simulator unpaced: the round trip alone (goal:
+//     under 30 us on a quiet machine). The p90 and maximum show the machine's hiccups.
 // Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged or
 // the command line does not end with status 0.
 #include <fcntl.h>
@@ -214,7 +226,7 @@ int main() {
     std::sort(tempos.begin(), tempos.end());
     std::printf(
         "uma troca sem ritmo de linha (%zu trocas): mediana %.1f us, p90 %.1f us, "
-        "máx %.1f us (meta: bem abaixo de 1000 us)\n",
+        "máx %.1f us (meta < 30 us numa máquina quieta)\n",
         tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10], tempos.back());
     ecf::ECFCloseSerial();
   }
