@@ -1,12 +1,24 @@
-// Measures the stand-in and the command exchange against the simulated printer:
+// Measures the stand-in and the command exchange against the simulated printer.
+//
+// What the figures mean, and the goals:
 //  1. a total load's worth of exchanges (480 lines of 65 bytes, as much as one LEIAUTE.TXT
 //     holds) with the simulator paced as a 115200 bit/s line: measured time, the time the
 //     bytes need on such a line (frames and answers, 10 bits a byte) and their ratio (goal: at
-//     most 1.05);
+//     most 1.05). The time over the line's is what each exchange adds to the line itself: the
+//     two hops through the pseudo-terminal, the wake-ups, and both sides' work. This process's
+//     CPU per exchange is the exchange's own cost (the program, the library and their system
+//     calls), waits excluded;
 //  2. the whole command line on the same load, in the same run: leiaute-cheque --total from
 //     its start to its exit against the paced simulator, divided by the same line time (goal:
-//     at most 1.03 on a quiet machine), beside the exchange's ratio;
-//  3. the median time of one exchange with the simulator unpaced (goal: well under 1 ms).
+//     at most 1.03 on a quiet machine), beside the exchange's ratio; what it takes beyond the
+//     exchanges is start-up, reading and checking the file, progress, the load log and exit.
+//     Then the program's CPU from its rusage: its total, and what it spends per command beyond
+//     the exchange (its CPU less this process's CPU per exchange times the commands, over the
+//     commands). Both ratios are wall-clock figures that other processes stretch; the CPU
+//     figures hardly move with the machine's load and are the ones to compare on a busy
+//     machine (lower is better: start-up and exit are spread over the commands);
+//  3. the median time of one exchange with the simulator unpaced: the round trip alone (goal:
+//     under 30 us on a quiet machine). The p90 and maximum show the machine's hiccups.
 // Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged or
 // the command line does not end with status 0.
 #include <fcntl.h>
@@ -46,11 +58,17 @@ std::string Linha(int i) {
   return l;
 }
 
+// User and system CPU time of `r`, in microseconds.
+double Microssegundos(const rusage &r) {
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
 // CPU time this process has used, user and system, in microseconds.
 double Cpu() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
-  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+  return Microssegundos(r);
 }
 
 // Bytes on the line per exchange: the command frame and the "OK" acknowledgement.
@@ -63,10 +81,17 @@ double TempoDeLinha() {
   return kLinhas * BytesPorTroca() * 10.0 / kBaud;
 }
 
+// What one run of the command line took: the seconds from the start of the process to its end
+// (negative when it did not end with status 0) and the CPU time it used, user and system, in
+// microseconds.
+struct Execucao {
+  double segundos = -1;
+  double cpu = 0;
+};
+
 // Runs `leiaute-cheque --total` in `pasta` against the simulator (QUORVEL_COM1 set by the
-// caller), its output and errors to files there; gives the seconds from the start of the
-// process to its end, or a negative value when it did not end with status 0.
-double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
+// caller), its output and errors to files there.
+Execucao CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   std::vector<std::string> args = {LEIAUTE_CHEQUE,       "--total", "--porta", "1", "--velocidade",
                                    std::to_string(kBaud)};
   std::vector<char *> argv;
@@ -87,16 +112,17 @@ double CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   const auto inicio = Relogio::now();
   const int e = posix_spawn(&pid, LEIAUTE_CHEQUE, &acoes, nullptr, argv.data(), environ);
   int status = -1;
-  if (e == 0) waitpid(pid, &status, 0);
+  rusage uso{};
+  if (e == 0) wait4(pid, &status, 0, &uso);
   const std::chrono::duration<double> medido = Relogio::now() - inicio;
   posix_spawn_file_actions_destroy(&acoes);
   std::filesystem::current_path(antes);
   if (e != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     (void)std::fprintf(stderr, "leiaute-cheque: status %d; erros em %s\n",
                        WIFEXITED(status) ? WEXITSTATUS(status) : -1, (pasta / "erros.txt").c_str());
-    return -1;
+    return {};
   }
-  return medido.count();
+  return {medido.count(), Microssegundos(uso)};
 }
 
 bool Abre(Simulador &sim) {
@@ -112,6 +138,7 @@ bool Abre(Simulador &sim) {
 int main() {
   int falhas = 0;
   double razaoTroca = 0;
+  double cpuTroca = 0;  // this process's CPU per exchange, in microseconds
   {
     Simulador sim({"--baud", std::to_string(kBaud)});
     if (!Abre(sim)) return 1;
@@ -128,6 +155,7 @@ int main() {
     }
     const std::chrono::duration<double> medido = Relogio::now() - inicio;
     const double cpu = (Cpu() - cpu0) / kLinhas;
+    cpuTroca = cpu;
     std::sort(tempos.begin(), tempos.end());
     const double linha = TempoDeLinha();
     razaoTroca = medido.count() / linha;
@@ -161,7 +189,8 @@ int main() {
     }
     Simulador sim({"--baud", std::to_string(kBaud)});
     sim.UsaComoCom(1);
-    const double medido = CargaPelaLinhaDeComando(pasta);
+    const Execucao execucao = CargaPelaLinhaDeComando(pasta);
+    const double medido = execucao.segundos;
     const double linha = TempoDeLinha();
     if (medido < 0) {
       ++falhas;
@@ -174,6 +203,13 @@ int main() {
       std::printf("  além da troca: %.1f ms no total, %.1f us por comando\n",
                   (medido / linha - razaoTroca) * linha * 1e3,
                   (medido / linha - razaoTroca) * linha * 1e6 / kLinhas);
+      // CPU, unlike the clock, is not stretched by other processes waiting for their turn: the
+      // program's own cost beyond the exchanges, start-up and exit included, spread over them.
+      std::printf(
+          "  CPU do programa: %.1f ms no total; além da troca (%.1f us cada): %.1f us por "
+          "comando (razões: troca %.4f, linha de comando %.4f)\n",
+          execucao.cpu / 1e3, cpuTroca, (execucao.cpu - cpuTroca * kLinhas) / kLinhas, razaoTroca,
+          medido / linha);
     }
     std::filesystem::remove_all(pasta);
   }
@@ -190,7 +226,7 @@ int main() {
     std::sort(tempos.begin(), tempos.end());
     std::printf(
         "uma troca sem ritmo de linha (%zu trocas): mediana %.1f us, p90 %.1f us, "
-        "máx %.1f us (meta: bem abaixo de 1000 us)\n",
+        "máx %.1f us (meta < 30 us numa máquina quieta)\n",
         tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10], tempos.back());
     ecf::ECFCloseSerial();
   }

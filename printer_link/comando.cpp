@@ -24,6 +24,9 @@ bool Caiu(int16_t codigo) {
 }  // namespace
 
 int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito, bool *caiu) {
+  // The write and the reads, with nothing of the program's own between them, take the library's
+  // output aside once for all.
+  const ecf::SaidaDaBiblioteca saida;
   std::string resposta(kTamanhoResposta, ' ');
   int16_t ultimo = 0;
   bool escrito = false;

@@ -43,6 +43,9 @@ bool Rastreando() {
   return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
 }
 
+// How many SaidaDaBiblioteca live: while any does, the redirection is theirs.
+int saidaCompartilhada = 0;
+
 #ifdef _WIN32
 using Modulo = HMODULE;
 
@@ -215,6 +218,8 @@ void *Simbolo(Modulo m, const char *nome) {
 class SaidaParaErros {
  public:
   SaidaParaErros() {
+    if (saidaCompartilhada > 0) return;  // a SaidaDaBiblioteca did it already
+    ativa_ = true;
     std::cout.flush();
     std::fflush(stdout);  // the program's own pending output goes where it belongs
     antes_ = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -226,6 +231,7 @@ class SaidaParaErros {
     }
   }
   ~SaidaParaErros() {
+    if (!ativa_) return;
     std::fflush(stdout);  // what the library left in the buffer goes to standard error too
     if (salva_ >= 0) {
       _dup2(salva_, 1);
@@ -237,7 +243,8 @@ class SaidaParaErros {
   SaidaParaErros &operator=(const SaidaParaErros &) = delete;
 
  private:
-  HANDLE antes_;
+  bool ativa_ = false;
+  HANDLE antes_ = nullptr;
   int salva_ = -1;
 };
 #else
@@ -327,6 +334,7 @@ std::vector<std::string> PastasBusca() {
 class SaidaParaErros {
  public:
   SaidaParaErros() {
+    if (saidaCompartilhada > 0) return;  // a SaidaDaBiblioteca did it already
     std::cout.flush();
     static_cast<void>(
         std::fflush(stdout));  // the program's own pending output goes where it belongs
@@ -458,6 +466,9 @@ Abertura::Falha FalhaDe(int16_t tipo) {
   }
 }
 
+// The redirection of the outermost SaidaDaBiblioteca alive.
+std::optional<SaidaParaErros> compartilhada;
+
 // A buffer the library filled: up to its first zero byte.
 void CortaNoZero(std::string &texto) {
   texto.resize(std::min(texto.find('\0'), texto.size()));
@@ -510,6 +521,17 @@ std::optional<Abertura> UltimaAbertura() {
   CortaNoZero(dispositivo);
   CortaNoZero(motivo);
   return Abertura{FalhaDe(tipo), std::move(dispositivo), std::move(motivo)};
+}
+
+// The outermost one redirects, as one call would, and only then counts itself, so that the
+// calls within see it.
+SaidaDaBiblioteca::SaidaDaBiblioteca() {
+  if (saidaCompartilhada == 0) compartilhada.emplace();
+  ++saidaCompartilhada;
+}
+
+SaidaDaBiblioteca::~SaidaDaBiblioteca() {
+  if (--saidaCompartilhada == 0) compartilhada.reset();
 }
 
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,

@@ -1,14 +1,29 @@
 #include "quorvel/protocolo.h"
 
+#include <array>
+
 namespace quorvel {
+
+namespace {
+
+// The CRC-8 (polynomial 0x07) of each byte value alone, worked out bit by bit at compile time:
+// a frame then costs one look-up a byte instead of eight shifts.
+constexpr std::array<uint8_t, 256> kTabelaCrc = [] {
+  std::array<uint8_t, 256> t{};
+  for (size_t v = 0; v < t.size(); ++v) {
+    auto crc = static_cast<uint8_t>(v);
+    for (int i = 0; i < 8; ++i)
+      crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    t[v] = crc;
+  }
+  return t;
+}();
+
+}  // namespace
 
 uint8_t Verificacao(std::string_view bytes) {
   uint8_t crc = 0;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i)
-      crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-  }
+  for (unsigned char b : bytes) crc = kTabelaCrc[crc ^ b];
   return crc;
 }
 

@@ -207,7 +207,8 @@ int16_t Escreve(const char *quadro, int16_t tamanho, const char *tipo) {
   ligacao.entrada.clear();
   const std::string_view dados(quadro, static_cast<size_t>(tamanho));
   const std::string q = quorvel::Monta(quorvel::kComando, ++seq, dados);
-  Rastro("quadro %u, %d bytes: %s", seq, tamanho, quorvel::Escapa(dados).c_str());
+  // The escaped copy only for a trace that is written.
+  if (Rastreando()) Rastro("quadro %u, %d bytes: %s", seq, tamanho, quorvel::Escapa(dados).c_str());
 
   // Bounded by twice the frame's own time on the line, plus the read bound.
   const auto tempoLinha = std::chrono::microseconds(q.size() * 10 * 1'000'000 / ligacao.velocidade);
@@ -306,7 +307,8 @@ QUORVEL_API int16_t QUORVEL_CALL ECFWriteSerial(const char *quadro, int16_t tama
 QUORVEL_API int16_t QUORVEL_CALL ECFReadSerial(char *resposta, int32_t tamanho, const char *tipo) {
   causa.clear();
   const int16_t r = Le(resposta, tamanho, tipo);
-  Rastro("leitura do quadro %u: %d %s%s", seq, r, NomeResultado(r), CausaSistema(r).c_str());
+  if (Rastreando())
+    Rastro("leitura do quadro %u: %d %s%s", seq, r, NomeResultado(r), CausaSistema(r).c_str());
   return r;
 }
 

@@ -4,6 +4,7 @@
 // server: servidor.h.
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,12 +34,21 @@ Opcoes LeOuTermina(int argc, char **argv) {
   }
 }
 
-// Appends one record line whole; a record that cannot be written ends the program.
-void GravaRegistro(int fd, const std::string &linha) {
+// Whether a write to `fd` can wait for as long as another program likes: a FIFO or a device
+// can, a regular file cannot.
+bool PodeBloquear(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+}
+
+// Appends one record line whole; a record that cannot be written ends the program. Only a
+// record that can block is written with the signals let in: letting them in and out again
+// costs two system calls a frame, more than the write itself.
+void GravaRegistro(int fd, bool podeBloquear, const std::string &linha) {
   size_t feito = 0;
   while (feito < linha.size()) {
-    const ssize_t n =
-        Interrompivel([&] { return write(fd, linha.data() + feito, linha.size() - feito); });
+    const auto escreve = [&] { return write(fd, linha.data() + feito, linha.size() - feito); };
+    const ssize_t n = podeBloquear ? Interrompivel(escreve) : escreve();
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Falhou("arquivo de registro");
     feito += static_cast<size_t>(n);
@@ -76,7 +86,10 @@ int main(int argc, char **argv) {
   // With --pty, --baud paces in software; a serial port is paced by the line itself.
   const Ritmo ritmo{o.pty ? o.baud : 0, std::chrono::milliseconds(o.atrasoMs)};
   Servidor::Registra registra;
-  if (registro >= 0) registra = [registro](const std::string &l) { GravaRegistro(registro, l); };
+  if (registro >= 0)
+    registra = [registro, podeBloquear = PodeBloquear(registro)](const std::string &l) {
+      GravaRegistro(registro, podeBloquear, l);
+    };
   {
     Servidor servidor(o.config, ritmo, std::move(linha), relogio, registra);
     while (!Terminar()) servidor.Passo();

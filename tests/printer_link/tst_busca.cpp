@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
@@ -191,6 +192,12 @@ Capturado Captura(const std::function<void()> &corpo) {
   return {Le(saida), Le(erros)};
 }
 
+size_t Conta(const std::string &texto, const std::string &trecho) {
+  size_t n = 0;
+  for (size_t i = texto.find(trecho); i != std::string::npos; i = texto.find(trecho, i + 1)) ++n;
+  return n;
+}
+
 TEST(Busca, CaminhoDaBibliotecaEmUsoENomeadoNoRastro) {
   Busca({fs::path("/nao/existe"), kCompleta});
   EXPECT_EQ(ecf::CaminhoBiblioteca(), "");  // nothing loaded yet
@@ -235,6 +242,39 @@ TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
         << quando << " in:\n"
         << c.erros;
   }
+}
+
+// One redirection for a run of calls: a command's exchange (its write and reads) and nested
+// ones. What the library prints still reaches standard error, the program's own output before
+// and after stays on standard output, and a run after standard output was pointed elsewhere
+// puts back the new one.
+TEST(Busca, UmaSaidaParaVariasChamadasEDepoisADoPrograma) {
+  Busca({fs::path(FAKE_FALA).parent_path()});
+  const Capturado primeira = Captura([] {
+    std::printf("programa 1\n");  // left in stdio's buffer
+    EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
+    EXPECT_EQ(EnviaComando("001"), 1);
+    {
+      const ecf::SaidaDaBiblioteca fora;
+      {
+        const ecf::SaidaDaBiblioteca dentro;
+        EXPECT_EQ(ecf::ECFWriteSerial("*38|002", 7, u"Serial"), 7);
+      }
+      std::string resposta(16, ' ');
+      EXPECT_EQ(ecf::ECFReadSerial(resposta, 16, u"Serial"), 1);
+    }
+    std::cout << "programa 2" << std::endl;
+  });
+  EXPECT_EQ(primeira.saida, "programa 1\nprograma 2\n");
+  EXPECT_EQ(Conta(primeira.erros, "fake (descritor 1): ECFWriteSerial\n"), 2) << primeira.erros;
+  EXPECT_EQ(Conta(primeira.erros, "fake (stdio): ECFReadSerial\n"), 2) << primeira.erros;
+  const Capturado segunda = Captura([] {
+    EXPECT_EQ(EnviaComando("003"), 1);
+    std::cout << "programa 3" << std::endl;
+  });
+  EXPECT_EQ(segunda.saida, "programa 3\n");
+  EXPECT_EQ(Conta(segunda.erros, "fake (descritor 1): ECFWriteSerial\n"), 1) << segunda.erros;
+  EXPECT_EQ(Conta(segunda.erros, "fake (stdio): ECFReadSerial\n"), 1) << segunda.erros;
 }
 
 // ---- ld.so.conf ------------------------------------------------------------------------------

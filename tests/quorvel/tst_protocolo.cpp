@@ -26,9 +26,31 @@ std::string AMao(uint8_t tipo, uint8_t seq, const std::string &dados, int ajuste
   return "\x02"s + corpo + static_cast<char>(Verificacao(corpo) + ajusteCheck);
 }
 
+// The CRC-8 (polynomial 0x07, no reflection, start 0) worked out bit by bit.
+uint8_t Crc8BitABit(const std::string &bytes) {
+  uint8_t crc = 0;
+  for (const char c : bytes) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int i = 0; i < 8; ++i)
+      crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+  }
+  return crc;
+}
+
 TEST(Protocolo, VerificacaoEhCrc8Padrao) {
   EXPECT_EQ(Verificacao("123456789"), 0xF4);  // the CRC-8 (poly 0x07) check value
   EXPECT_EQ(Verificacao(""), 0x00);
+  // Every byte value alone, after every other one, and all of them in a row.
+  const std::string todos = TodosOsBytes();
+  for (int a = 0; a < 256; ++a) {
+    const std::string um(1, static_cast<char>(a));
+    ASSERT_EQ(Verificacao(um), Crc8BitABit(um)) << a;
+    for (int b = 0; b < 256; ++b) {
+      const std::string dois{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_EQ(Verificacao(dois), Crc8BitABit(dois)) << a << ' ' << b;
+    }
+  }
+  EXPECT_EQ(Verificacao(todos), Crc8BitABit(todos));
 }
 
 TEST(Protocolo, QuadroLevaTodoValorDeByte) {

@@ -55,6 +55,18 @@ struct Abertura {
 // loads the library and never throws.
 std::optional<Abertura> UltimaAbertura();
 
+// While one lives, the calls made meanwhile share one redirection of the library's standard
+// output to the program's standard error instead of making one each: for a run of calls between
+// which the program itself writes nothing on standard output (a command's write and its reads),
+// which saves each call the system calls of its own. Nested ones do nothing more.
+class SaidaDaBiblioteca {
+ public:
+  SaidaDaBiblioteca();
+  ~SaidaDaBiblioteca();
+  SaidaDaBiblioteca(const SaidaDaBiblioteca &) = delete;
+  SaidaDaBiblioteca &operator=(const SaidaDaBiblioteca &) = delete;
+};
+
 int16_t ECFOpenSerial(int32_t porta, int32_t velocidade, int32_t p3, int32_t p4, int32_t p5,
                       const std::u16string &tipo);
 int16_t ECFCloseSerial();
