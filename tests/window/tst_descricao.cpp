@@ -19,6 +19,8 @@
 #include "window/qt/janela_qt.h"
 
 using apoio::Controle;
+using janela_qt::BarraProgresso;
+using janela_qt::JanelaQt;
 
 class TstDescricao : public QObject {
   Q_OBJECT

@@ -13,6 +13,8 @@
 #include "tests/window/apoio.h"
 #include "window/qt/janela_qt.h"
 
+using janela_qt::JanelaQt;
+
 namespace {
 
 std::vector<std::string> LinhasDoRegistro(const QString &estado) {

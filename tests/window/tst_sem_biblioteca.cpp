@@ -9,6 +9,8 @@
 #include "tests/window/apoio.h"
 #include "window/qt/janela_qt.h"
 
+using janela_qt::JanelaQt;
+
 class TstSemBiblioteca : public QObject {
   Q_OBJECT
 

@@ -19,6 +19,9 @@
 using apoio::Caixa;
 using apoio::Captura;
 using apoio::Controle;
+using janela_qt::BarraProgresso;
+using janela_qt::Executa;
+using janela_qt::JanelaQt;
 
 namespace {
 
