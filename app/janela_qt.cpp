@@ -40,6 +40,6 @@ int ExecutaJanela(int argc, char **argv) {
   mensagensQt.clear();
   QApplication::setApplicationName(QStringLiteral("leiaute-cheque"));
   QApplication::setDesktopFileName(QStringLiteral("leiaute-cheque"));
-  QApplication::setWindowIcon(IconePrograma());
-  return Executa();
+  QApplication::setWindowIcon(janela_qt::IconePrograma());
+  return janela_qt::Executa();
 }

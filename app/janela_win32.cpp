@@ -4,10 +4,8 @@
 #include <windows.h>
 
 #include <exception>
-#include <string>
 
 #include "janela.h"
-#include "window/descricao.h"
 #include "window/win32/janela_win32.h"
 
 int ExecutaJanela(int, char **) {
@@ -20,17 +18,11 @@ int ExecutaJanela(int, char **) {
   const int mostra =
       (inicio.dwFlags & STARTF_USESHOWWINDOW) != 0 ? inicio.wShowWindow : SW_SHOWDEFAULT;
   try {
-    JanelaWin32 janela(GetModuleHandleW(nullptr));
+    janela_win32::JanelaWin32 janela(GetModuleHandleW(nullptr));
     return janela.Executa(mostra);
   } catch (const std::exception &falha) {
     // The window could not be made (the system refused a window or a control): say so.
-    const std::string texto = falha.what();
-    std::wstring w(
-        static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, texto.c_str(), -1, nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, texto.c_str(), -1, w.data(), static_cast<int>(w.size()));
-    const std::u16string titulo = form1::kTitulo;
-    MessageBoxW(nullptr, w.c_str(), std::wstring(titulo.begin(), titulo.end()).c_str(),
-                MB_OK | MB_ICONERROR);
+    janela_win32::MostraFalha(nullptr, falha);
     return 1;
   }
 }

@@ -14,8 +14,7 @@
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 
-using form1::Controle;
-using form1::Icone;
+namespace form1 {
 
 namespace {
 
@@ -89,8 +88,8 @@ class RelatoJanela final : public carga::Andamento {
   Form1 &form_;
 };
 
-Form1::Form1(form1::Toolkit &toolkit) : toolkit_(toolkit) {
-  toolkit_.Cria(form1::kControles);
+Form1::Form1(Toolkit &toolkit) : toolkit_(toolkit) {
+  toolkit_.Cria(kControles);
 }
 
 std::span<const Controle> Form1::ControlesComTratador() {
@@ -108,8 +107,9 @@ bool Form1::Carrega() {
 
 void Form1::Click(Controle controle) {
   const auto &eventos = Eventos();
-  const auto e = std::find_if(eventos.begin(), eventos.end(),
-                              [controle](const Evento &e) { return e.controle == controle; });
+  const auto e = std::find_if(eventos.begin(), eventos.end(), [controle](const Evento &evento) {
+    return evento.controle == controle;
+  });
   if (e != eventos.end()) ExecutaTratador([&] { e->tratador(*this); });
 }
 
@@ -154,12 +154,12 @@ void Form1::Cmd_Abre_Click() {
     DefineCaption(Controle::Lbl_retorno, u"Erro Ao Abrir a Porta");
     return;
   }
-  PortaAberta = PortaSerial;
-  VelocidadeAberta = VelocidadeSerial;
+  portaAberta = PortaSerial;
+  velocidadeAberta = VelocidadeSerial;
   registro::Resumo ligacao;
   registro::DizLigacao(ligacao);
-  BibliotecaAberta = ligacao.biblioteca;
-  DispositivoAberto = ligacao.dispositivo;
+  bibliotecaAberta = ligacao.biblioteca;
+  dispositivoAberto = ligacao.dispositivo;
   DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
   DefineEnabled(Controle::Opt_Parcial, true);
   DefineEnabled(Controle::Opt_Total, true);
@@ -181,9 +181,9 @@ void Form1::Cmd_Enviar_Click() {
   auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
     RelatoJanela relato(*this);
     registro::Resumo pedido;
-    pedido.pedido = {carga::TipoDe(TipoCarga), banco, PortaAberta, VelocidadeAberta};
-    pedido.biblioteca = BibliotecaAberta;
-    pedido.dispositivo = DispositivoAberto;
+    pedido.pedido = {carga::TipoDe(TipoCarga), banco, portaAberta, velocidadeAberta};
+    pedido.biblioteca = bibliotecaAberta;
+    pedido.dispositivo = dispositivoAberto;
     const registro::Resumo resumo =
         registro::CargaRegistrada(relato, std::move(pedido), registro::OrigemJanela);
     if (resumo.resultado.status == carga::Falha && !relato.mostrou)
@@ -244,5 +244,7 @@ void Form1::DefineValueProgresso(float valor) {
 
 void Form1::MsgBox(const std::u16string &texto, Icone icone,
                    const std::optional<std::u16string> &titulo) {
-  toolkit_.MsgBox(texto, icone, titulo ? *titulo : std::u16string(form1::kTitulo));
+  toolkit_.MsgBox(texto, icone, titulo ? *titulo : std::u16string(kTitulo));
 }
+
+}  // namespace form1

@@ -21,6 +21,7 @@ using teste::kLeiaute;
 using teste::kQuadros;
 using teste::kTitulo;
 using teste::Registro;
+using janela_qt::Executa;
 
 namespace {
 

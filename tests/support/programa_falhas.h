@@ -42,7 +42,7 @@ class Janela {
  public:
   // Runs Form_Load, closes its reminder, shows the window.
   bool Inicia() {
-    f_ = std::make_unique<JanelaQt>();
+    f_ = std::make_unique<janela_qt::JanelaQt>();
     Captura captura;
     if (!f_->Carrega()) return false;
     if (captura.caixas().size() != 1) return false;
@@ -50,7 +50,7 @@ class Janela {
     return QTest::qWaitForWindowExposed(f_.get());
   }
 
-  Form1 &F() { return f_->form(); }
+  form1::Form1 &F() { return f_->form(); }
 
   template <class T = QWidget>
   T *C(const char *nome) {
@@ -58,7 +58,7 @@ class Janela {
   }
   QString Retorno() { return C<QLabel>("Lbl_retorno")->text(); }
   QString Banco() { return C<QLabel>("Lbl_Banco")->text(); }
-  BarraProgresso *Barra() { return C<BarraProgresso>("ProgressBar1"); }
+  janela_qt::BarraProgresso *Barra() { return C<janela_qt::BarraProgresso>("ProgressBar1"); }
   bool Visivel() { return f_->isVisible(); }
 
   // Clicks and gives the message boxes that the click showed, each closed with OK.
@@ -85,7 +85,7 @@ class Janela {
   }
 
  private:
-  std::unique_ptr<JanelaQt> f_;
+  std::unique_ptr<janela_qt::JanelaQt> f_;
 };
 
 // Waits, at most `limite`, until this process has no thread but the calling one; false when

@@ -1,6 +1,7 @@
 // The window as it is created: its 26 controls, their places, captions, order and states, and
 // the view operations carried out on them.
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QImage>
@@ -15,17 +16,22 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/operador_qt.h"
+#include "window/descricao.h"
 #include "window/qt/barra_progresso.h"
 #include "window/qt/janela_qt.h"
 
+using janela_qt::BarraProgresso;
+using janela_qt::JanelaQt;
 using teste::Controle;
 
 class TstDescricao : public QObject {
   Q_OBJECT
 
  private slots:
+  void tabelaEDescricao();
   void controle_data();
   void controle();
   void vinteESeisControlesTabSemLacunas();
@@ -81,6 +87,60 @@ Colunas ColunasTinta(const QImage &imagem, QRect regiao) {
   return c;
 }
 
+// A line of the table of controls (controles.tsv, the Win32 window's driver's too).
+struct Linha {
+  QString nome, tipo, container, caption;
+  QRect twips;
+  int tab = 0;
+  bool habilitado = false;
+  QString fundo;  // hex, empty for none
+};
+
+QList<Linha> Tabela() {
+  QFile f(QStringLiteral(CONTROLES_TSV));
+  if (!f.open(QIODevice::ReadOnly)) qFatal("%s cannot be read", CONTROLES_TSV);
+  QList<Linha> linhas;
+  for (const QString &texto : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+    if (texto.isEmpty() || texto.startsWith(QLatin1Char('#'))) continue;
+    QStringList c = texto.split(QLatin1Char('\t'));
+    if (c.size() != 11) qFatal("controles.tsv: not 11 columns: %s", qPrintable(texto));
+    for (QString &campo : c)
+      if (campo == QLatin1String("-")) campo.clear();
+    linhas.append({c[0], c[1], c[2], c[3],
+                   QRect(c[4].toInt(), c[5].toInt(), c[6].toInt(), c[7].toInt()), c[8].toInt(),
+                   c[9] == QLatin1String("1"), c[10]});
+  }
+  return linhas;
+}
+
+// The Qt class that shows a kind of control of the table.
+const char *ClasseQt(const QString &tipo) {
+  static const QHash<QString, const char *> classes = {
+      {QStringLiteral("Botao"), "QPushButton"},  {QStringLiteral("Moldura"), "QGroupBox"},
+      {QStringLiteral("Opcao"), "QRadioButton"}, {QStringLiteral("Combo"), "QComboBox"},
+      {QStringLiteral("Barra"), "QProgressBar"}, {QStringLiteral("Rotulo"), "QLabel"}};
+  if (!classes.contains(tipo)) qFatal("controles.tsv: unknown kind %s", qPrintable(tipo));
+  return classes.value(tipo);
+}
+
+QString NomeDoTipo(form1::Tipo tipo) {
+  switch (tipo) {
+    case form1::Tipo::Botao:
+      return QStringLiteral("Botao");
+    case form1::Tipo::Moldura:
+      return QStringLiteral("Moldura");
+    case form1::Tipo::Opcao:
+      return QStringLiteral("Opcao");
+    case form1::Tipo::Combo:
+      return QStringLiteral("Combo");
+    case form1::Tipo::Barra:
+      return QStringLiteral("Barra");
+    case form1::Tipo::Rotulo:
+      return QStringLiteral("Rotulo");
+  }
+  return {};
+}
+
 // Where a frame's style places its line and its caption.
 struct Moldura {
   QRect linha, titulo, conteudo;
@@ -120,6 +180,30 @@ QString Legenda(QWidget *w) {
 
 }  // namespace
 
+// The table and the description agree line for line, in the description's order, the
+// backgrounds too: what the table says of the window is what every toolkit is given.
+void TstDescricao::tabelaEDescricao() {
+  const QList<Linha> tabela = Tabela();
+  QCOMPARE(tabela.size(), static_cast<qsizetype>(form1::kControles.size()));
+  for (qsizetype i = 0; i < tabela.size(); ++i) {
+    const Linha &t = tabela[i];
+    const form1::DescricaoControle &d = form1::kControles[static_cast<size_t>(i)];
+    QCOMPARE(QString::fromUtf8(d.nome), t.nome);
+    QCOMPARE(NomeDoTipo(d.tipo), t.tipo);
+    QCOMPARE(d.container == form1::Controle::Form1
+                 ? QStringLiteral("Form1")
+                 : QString::fromUtf8(form1::Descricao(d.container).nome),
+             t.container);
+    QCOMPARE(QString::fromUtf16(d.caption), t.caption);
+    QCOMPARE(QRect(d.left, d.top, d.width, d.height), t.twips);
+    QCOMPARE(d.tabIndex, t.tab);
+    QCOMPARE(d.enabled, t.habilitado);
+    QCOMPARE(
+        d.fundo ? QStringLiteral("%1").arg(*d.fundo, 8, 16, QLatin1Char('0')).toUpper() : QString(),
+        t.fundo);
+  }
+}
+
 void TstDescricao::controle_data() {
   QTest::addColumn<QString>("tipo");
   QTest::addColumn<QString>("container");
@@ -127,37 +211,9 @@ void TstDescricao::controle_data() {
   QTest::addColumn<QRect>("twips");
   QTest::addColumn<int>("tab");
   QTest::addColumn<bool>("habilitado");
-  auto linha = [](const char *nome, const char *tipo, const char *cont, const char *cap, int l,
-                  int t, int w, int h, int tab, bool hab) {
-    QTest::newRow(nome) << QString::fromUtf8(tipo) << QString::fromUtf8(cont)
-                        << QString::fromUtf8(cap) << QRect(l, t, w, h) << tab << hab;
-  };
-  linha("Cmd_Fecha", "QPushButton", "Form1", "Fecha Porta", 5760, 1080, 1455, 375, 25, true);
-  linha("Frame4", "QGroupBox", "Form1", "Velocidade", 240, 960, 5175, 615, 19, true);
-  linha("Opt_Velo_5", "QRadioButton", "Frame4", "115200", 3960, 240, 855, 195, 24, true);
-  linha("Opt_Velo_4", "QRadioButton", "Frame4", "57600", 3000, 240, 855, 195, 23, true);
-  linha("Opt_Velo_3", "QRadioButton", "Frame4", "38400", 2040, 240, 855, 195, 22, true);
-  linha("Opt_Velo_2", "QRadioButton", "Frame4", "19200", 1080, 240, 855, 195, 21, true);
-  linha("Opt_Velo_1", "QRadioButton", "Frame4", "9600", 120, 240, 735, 195, 20, true);
-  linha("Frame3", "QGroupBox", "Form1", "Porta Serial ", 240, 240, 5175, 615, 13, true);
-  linha("Opt_Com5", "QRadioButton", "Frame3", "Com 5", 3960, 240, 855, 195, 18, true);
-  linha("Opt_Com4", "QRadioButton", "Frame3", "Com 4", 3000, 240, 855, 195, 17, true);
-  linha("Opt_Com3", "QRadioButton", "Frame3", "Com 3", 2040, 240, 855, 195, 16, true);
-  linha("Opt_Com2", "QRadioButton", "Frame3", "Com 2", 1080, 240, 855, 195, 15, true);
-  linha("Opt_Com1", "QRadioButton", "Frame3", "Com 1", 120, 240, 855, 195, 14, true);
-  linha("ProgressBar1", "QProgressBar", "Form1", "", 4200, 3600, 3495, 375, 11, true);
-  linha("Frame2", "QGroupBox", "Form1", "Alterar Leiaute", 240, 1800, 3495, 2175, 2, true);
-  linha("Cmd_Enviar", "QPushButton", "Frame2", "Enviar", 1800, 1200, 1335, 495, 6, false);
-  linha("Combo_Banco", "QComboBox", "Frame2", "", 1560, 360, 1815, 315, 5, false);
-  linha("Opt_Total", "QRadioButton", "Frame2", "Carga Total", 120, 1200, 1575, 495, 4, false);
-  linha("Opt_Parcial", "QRadioButton", "Frame2", "Carga Parcial", 120, 360, 1575, 375, 3, false);
-  linha("Frame1", "QGroupBox", "Form1", "Inicialização", 5520, 240, 1935, 1335, 0, true);
-  linha("Cmd_Abre", "QPushButton", "Frame1", "Abre Porta", 240, 240, 1455, 375, 1, true);
-  linha("Label3", "QLabel", "Form1", "Progresso da Operação:", 4200, 3360, 2295, 255, 12, true);
-  linha("Label2", "QLabel", "Form1", "Código do banco:", 4200, 2520, 1455, 255, 10, true);
-  linha("Label1", "QLabel", "Form1", "Retorno do ECF:", 4200, 1800, 1455, 255, 9, true);
-  linha("Lbl_Banco", "QLabel", "Form1", "", 4200, 2760, 3495, 255, 8, true);
-  linha("Lbl_retorno", "QLabel", "Form1", "", 4200, 2040, 3495, 255, 7, true);
+  for (const Linha &l : Tabela())
+    QTest::newRow(qPrintable(l.nome)) << QString::fromLatin1(ClasseQt(l.tipo)) << l.container
+                                      << l.caption << l.twips << l.tab << l.habilitado;
 }
 
 void TstDescricao::controle() {
@@ -497,12 +553,13 @@ void TstDescricao::legendaMostraEComercial() {
 // the place where it is drawn ("115200" once lost its last column to its option's edge).
 void TstDescricao::legendasInteiras_data() {
   QTest::addColumn<QString>("nome");
-  for (const char *nome :
-       {"Cmd_Fecha",  "Frame4", "Opt_Velo_5", "Opt_Velo_4", "Opt_Velo_3",  "Opt_Velo_2",
-        "Opt_Velo_1", "Frame3", "Opt_Com5",   "Opt_Com4",   "Opt_Com3",    "Opt_Com2",
-        "Opt_Com1",   "Frame2", "Cmd_Enviar", "Opt_Total",  "Opt_Parcial", "Frame1",
-        "Cmd_Abre",   "Label3", "Label2",     "Label1"})
-    QTest::newRow(nome) << nome;
+  int comCaption = 0;
+  for (const Linha &l : Tabela())
+    if (!l.caption.isEmpty()) {
+      QTest::newRow(qPrintable(l.nome)) << l.nome;
+      ++comCaption;
+    }
+  if (comCaption != 22) qFatal("controles.tsv: %d captions, not 22", comCaption);
 }
 
 void TstDescricao::legendasInteiras() {

@@ -27,6 +27,7 @@
 namespace {
 
 using form1::Controle;
+using form1::Form1;
 using teste::Caption;
 using teste::Enabled;
 using teste::LeTexto;

@@ -14,6 +14,8 @@
 #include "tests/support/pasta_temporaria.h"
 #include "window/qt/janela_qt.h"
 
+using janela_qt::JanelaQt;
+
 namespace {
 
 std::vector<std::string> LinhasDoRegistro(const QString &estado) {

@@ -10,6 +10,8 @@
 #include "tests/support/pasta_temporaria.h"
 #include "window/qt/janela_qt.h"
 
+using janela_qt::JanelaQt;
+
 class TstSemBiblioteca : public QObject {
   Q_OBJECT
 

@@ -20,6 +20,9 @@
 using teste::Caixa;
 using teste::Captura;
 using teste::Controle;
+using janela_qt::BarraProgresso;
+using janela_qt::Executa;
+using janela_qt::JanelaQt;
 
 namespace {
 

@@ -4,7 +4,8 @@
 # registry: for each case the driver piloto_form1.exe starts leiaute-cheque.exe in a folder of
 # its own and works it from outside. The cases share the display and one warm wineserver (a
 # Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png).
-#   janela.sh DPI PILOTO PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
+#   janela.sh DPI PILOTO TABELA PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
+#   TABELA: the window's table of controls (tests/window/controles.tsv), read by the driver
 #   CASO: disposicao, tratadores, sem_leiaute, sem_escrita, setas, sem_biblioteca, nao_biblioteca
 #   or ponta
 #   FAKE / ESTAND: the recording fake Quorvel.dll / the stand-in, put beside the program
@@ -12,12 +13,13 @@ set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 dpi=$1
 piloto=$2
-programa=$3
-fake=$4
-estand=$5
-simulador=$6
-saida=$7
-casos=("${@:8}")
+tabela=$3
+programa=$4
+fake=$5
+estand=$6
+simulador=$7
+saida=$8
+casos=("${@:9}")
 [ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run this through ctest" >&2; exit 1; }
 [ "${#casos[@]}" -gt 0 ] || { echo "no case given" >&2; exit 2; }
 wine_usa_prefixo "$WINEPREFIX"
@@ -111,7 +113,7 @@ for caso in "${casos[@]}"; do
   inicio=$(date +%s%N)
   rc_caso=0
   (cd "$p/trabalho" && timeout 240 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$piloto" "${args[0]}" \
-    "$(janela_w "$p/programa/$(basename "$programa")")" "${args[@]:1}" </dev/null \
+    "$(janela_w "$tabela")" "$(janela_w "$p/programa/$(basename "$programa")")" "${args[@]:1}" </dev/null \
     >"$p/piloto.txt" 2>&1) || rc_caso=$?
   tr -d '\r' <"$p/piloto.txt"
   echo "--- driver status $rc_caso, $(( ($(date +%s%N) - inicio) / 1000000 )) ms"

@@ -2,21 +2,24 @@
 // and works its window from outside, through Win32 calls only, as an operator would. Every wait
 // polls with a time limit. Prints one line per failed check and ends with the number of failures.
 //
-//   piloto_form1 disposicao PROGRAMA DPI CAPTURA.bmp   the 26 controls, states, focus, Tab, close
-//   piloto_form1 tratadores PROGRAMA REGISTRO           the handlers end to end with the fake
-//   piloto_form1 sem_leiaute PROGRAMA PASTA             no LEIAUTE.TXT in PASTA: reported, status 1
-//   piloto_form1 sem_escrita PROGRAMA CAPTURA.bmp       a library without ECFWriteSerial
-//   piloto_form1 setas PROGRAMA                         arrow keys in the three option groups
-//   piloto_form1 biblioteca PROGRAMA TEXTO CAPTURA.bmp  Abre Porta without a usable Quorvel.dll
-//   piloto_form1 ponta PROGRAMA CAPTURA.bmp             stand-in + simulator, a slow load seen
+//   piloto_form1 CASO TABELA PROGRAMA ...
+//   disposicao DPI CAPTURA.bmp   the 26 controls, states, focus, Tab, close
+//   tratadores REGISTRO          the handlers end to end with the fake
+//   sem_leiaute PASTA            no LEIAUTE.TXT in PASTA: reported, status 1
+//   sem_escrita CAPTURA.bmp      a library without ECFWriteSerial
+//   setas                        arrow keys in the three option groups
+//   biblioteca TEXTO CAPTURA.bmp Abre Porta without a usable Quorvel.dll
+//   ponta CAPTURA.bmp            stand-in + simulator, a slow load seen
 //
-// The program runs in the current folder (which holds LEIAUTE.TXT, or not).
+// TABELA is the window's table of controls (tests/window/controles.tsv, the Qt window's test's
+// too). The program runs in the current folder (which holds LEIAUTE.TXT, or not).
 #include <windows.h>
 
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -251,46 +254,54 @@ bool Caixa(HWND dono, const std::wstring &titulo, const std::wstring &texto,
 enum Tipo { Botao, Moldura, Opcao, Combo, Barra, Rotulo };
 
 struct Esperado {
-  const char *nome;
+  std::string nome;
   Tipo tipo;
-  int container;  // tab index of the frame, or -1 for Form1
-  const wchar_t *caption;
+  std::string container;  // a frame's name, or Form1
+  std::wstring caption;
   int left, top, width, height;
   int tab;
   bool enabled;
 };
 
-// The window's controls as the operator must find them: container by container, front to back.
-const Esperado kControles[] = {
-    {"Cmd_Fecha", Botao, -1, L"Fecha Porta", 5760, 1080, 1455, 375, 25, true},
-    {"Frame4", Moldura, -1, L"Velocidade", 240, 960, 5175, 615, 19, true},
-    {"Opt_Velo_5", Opcao, 19, L"115200", 3960, 240, 855, 195, 24, true},
-    {"Opt_Velo_4", Opcao, 19, L"57600", 3000, 240, 855, 195, 23, true},
-    {"Opt_Velo_3", Opcao, 19, L"38400", 2040, 240, 855, 195, 22, true},
-    {"Opt_Velo_2", Opcao, 19, L"19200", 1080, 240, 855, 195, 21, true},
-    {"Opt_Velo_1", Opcao, 19, L"9600", 120, 240, 735, 195, 20, true},
-    {"Frame3", Moldura, -1, L"Porta Serial ", 240, 240, 5175, 615, 13, true},
-    {"Opt_Com5", Opcao, 13, L"Com 5", 3960, 240, 855, 195, 18, true},
-    {"Opt_Com4", Opcao, 13, L"Com 4", 3000, 240, 855, 195, 17, true},
-    {"Opt_Com3", Opcao, 13, L"Com 3", 2040, 240, 855, 195, 16, true},
-    {"Opt_Com2", Opcao, 13, L"Com 2", 1080, 240, 855, 195, 15, true},
-    {"Opt_Com1", Opcao, 13, L"Com 1", 120, 240, 855, 195, 14, true},
-    {"ProgressBar1", Barra, -1, L"", 4200, 3600, 3495, 375, 11, true},
-    {"Frame2", Moldura, -1, L"Alterar Leiaute", 240, 1800, 3495, 2175, 2, true},
-    {"Cmd_Enviar", Botao, 2, L"Enviar", 1800, 1200, 1335, 495, 6, false},
-    {"Combo_Banco", Combo, 2, L"", 1560, 360, 1815, 315, 5, false},
-    {"Opt_Total", Opcao, 2, L"Carga Total", 120, 1200, 1575, 495, 4, false},
-    {"Opt_Parcial", Opcao, 2, L"Carga Parcial", 120, 360, 1575, 375, 3, false},
-    {"Frame1", Moldura, -1, L"Inicialização", 5520, 240, 1935, 1335, 0, true},
-    {"Cmd_Abre", Botao, 0, L"Abre Porta", 240, 240, 1455, 375, 1, true},
-    {"Label3", Rotulo, -1, L"Progresso da Operação:", 4200, 3360, 2295, 255, 12, true},
-    {"Label2", Rotulo, -1, L"Código do banco:", 4200, 2520, 1455, 255, 10, true},
-    {"Label1", Rotulo, -1, L"Retorno do ECF:", 4200, 1800, 1455, 255, 9, true},
-    {"Lbl_Banco", Rotulo, -1, L"", 4200, 2760, 3495, 255, 8, true},
-    {"Lbl_retorno", Rotulo, -1, L"", 4200, 2040, 3495, 255, 7, true},
-};
+std::wstring DeUtf8(const std::string &s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
 
-constexpr int kIdPrimeiro = 1000;  // a control's identifier: this plus its tab index
+// The window's controls as the operator must find them, read from the table of controls:
+// container by container, front to back, each at its place in the window's description.
+std::vector<Esperado> esperados;
+
+bool LeTabela(const std::wstring &caminho) {
+  const std::map<std::string, Tipo> tipos = {{"Botao", Botao}, {"Moldura", Moldura},
+                                             {"Opcao", Opcao}, {"Combo", Combo},
+                                             {"Barra", Barra}, {"Rotulo", Rotulo}};
+  std::ifstream f(caminho.c_str(), std::ios::binary);
+  for (std::string linha; std::getline(f, linha);) {
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    if (linha.empty() || linha[0] == '#') continue;
+    std::vector<std::string> c;
+    std::istringstream campos(linha);
+    for (std::string campo; std::getline(campos, campo, '\t');)
+      c.push_back(campo == "-" ? "" : campo);
+    if (c.size() < 10 || tipos.count(c[1]) == 0) {
+      Verifica(false, "a line of the table of controls: " + linha);
+      return false;
+    }
+    esperados.push_back({c[0], tipos.at(c[1]), c[2], DeUtf8(c[3]), std::stoi(c[4]), std::stoi(c[5]),
+                         std::stoi(c[6]), std::stoi(c[7]), std::stoi(c[8]), c[9] == "1"});
+  }
+  Verifica(esperados.size() == 26,
+           "the table of controls holds 26 (" + std::to_string(esperados.size()) + ")");
+  return esperados.size() == 26;
+}
+
+// A control's identifier: this plus its place in the window's description, which is its row's
+// place in the table.
+constexpr int kIdPrimeiro = 1000;
 const wchar_t kTitulo[] = L"Alteração dos Leiautes de Cheque";
 
 HWND form1 = nullptr;
@@ -306,13 +317,16 @@ bool AchaControles() {
   EnumChildWindows(
       form1,
       [](HWND h, LPARAM lp) -> BOOL {
-        (*reinterpret_cast<std::map<int, HWND> *>(lp))[GetDlgCtrlID(h)] = h;
+        // The combo box's edit field and list bear identifiers of their own.
+        if (Classe(GetParent(h)) != L"ComboBox")
+          (*reinterpret_cast<std::map<int, HWND> *>(lp))[GetDlgCtrlID(h)] = h;
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&porId));
   bool todos = true;
-  for (const auto &e : kControles) {
-    auto it = porId.find(kIdPrimeiro + e.tab);
+  for (size_t i = 0; i < esperados.size(); ++i) {
+    const auto &e = esperados[i];
+    auto it = porId.find(kIdPrimeiro + static_cast<int>(i));
     if (it == porId.end()) {
       todos = false;
       continue;
@@ -429,14 +443,14 @@ void Disposicao(int dpi, const std::wstring &captura) {
   Verifica(ExtractIconExW(arquivo, -1, nullptr, nullptr, 0) >= 1,
            "the program file carries its icon as a resource");
 
-  for (const auto &e : kControles) {
+  for (const auto &e : esperados) {
     HWND h = hwnd[e.nome];
     if (h == nullptr) {
-      Verifica(false, std::string(e.nome) + " exists");
+      Verifica(false, e.nome + " exists");
       continue;
     }
     const std::string n = e.nome;
-    HWND pai = e.container < 0 ? form1 : GetDlgItem(form1, kIdPrimeiro + e.container);
+    HWND pai = e.container == "Form1" ? form1 : hwnd[e.container];
     Verifica(GetParent(h) == pai, n + ": its container");
     const std::wstring classe = Classe(h);
     const LONG s = GetWindowLongW(h, GWL_STYLE);
@@ -462,7 +476,7 @@ void Disposicao(int dpi, const std::wstring &captura) {
         Verifica(classe == L"Static" && (s & SS_NOPREFIX), n + ": label without access keys");
         break;
     }
-    if (e.tipo != Combo && e.tipo != Barra && std::string_view(e.nome) != "Lbl_retorno") {
+    if (e.tipo != Combo && e.tipo != Barra && e.nome != "Lbl_retorno") {
       const std::wstring t = Texto(h);
       Verifica(t == e.caption, n + ": caption \"" + Utf8(t) + "\"");
     }
@@ -486,13 +500,13 @@ void Disposicao(int dpi, const std::wstring &captura) {
     Verifica(certo, n + buf);
     Verifica((IsWindowEnabled(h) != FALSE) == e.enabled,
              n + (e.enabled ? ": enabled" : ": disabled") + " at start");
-    if (e.tipo == Opcao) Verifica(!Marcada(e.nome), n + ": not selected at start");
+    if (e.tipo == Opcao) Verifica(!Marcada(e.nome.c_str()), n + ": not selected at start");
   }
 
   // Drawing order: siblings front to back as listed (Cmd_Fecha over Frame1, Combo_Banco over
   // Opt_Parcial), each clipped by those in front of it.
   std::map<HWND, std::vector<std::string>> esperadaPorPai, vistaPorPai;
-  for (const auto &e : kControles) esperadaPorPai[GetParent(hwnd[e.nome])].push_back(e.nome);
+  for (const auto &e : esperados) esperadaPorPai[GetParent(hwnd[e.nome])].push_back(e.nome);
   for (auto &[pai, nomes] : esperadaPorPai) {
     for (HWND h = GetWindow(pai, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT))
       if (NomeDe(h)[0] != '(') vistaPorPai[pai].push_back(NomeDe(h));
@@ -527,9 +541,17 @@ void Disposicao(int dpi, const std::wstring &captura) {
   // Tab by tab index, passing over the disabled controls of "Alterar Leiaute", and round.
   SetForegroundWindow(form1);
   Espera([] { return GetForegroundWindow() == form1; }, 10000);
-  const std::vector<std::string> tab = {"Opt_Com1",   "Opt_Com2",   "Opt_Com3",   "Opt_Com4",
-                                        "Opt_Com5",   "Opt_Velo_1", "Opt_Velo_2", "Opt_Velo_3",
-                                        "Opt_Velo_4", "Opt_Velo_5", "Cmd_Fecha",  "Cmd_Abre"};
+  // The enabled buttons, options and combo box by the table's tab index, from the one after
+  // Abre Porta round to it: Com 1 to 5, 9600 to 115200, Fecha Porta, Abre Porta.
+  std::vector<const Esperado *> porTab;
+  for (const auto &e : esperados)
+    if (e.enabled && (e.tipo == Botao || e.tipo == Opcao || e.tipo == Combo)) porTab.push_back(&e);
+  std::sort(porTab.begin(), porTab.end(), [](auto *a, auto *b) { return a->tab < b->tab; });
+  std::vector<std::string> tab;
+  for (const auto *e : porTab) tab.push_back(e->nome);
+  const auto abre = std::find(tab.begin(), tab.end(), "Cmd_Abre");
+  Verifica(abre != tab.end() && tab.size() == 12, "12 controls to Tab through, Abre Porta one");
+  if (abre != tab.end()) std::rotate(tab.begin(), abre + 1, tab.end());
   std::string visto;
   bool certo = true;
   for (const auto &proximo : tab) {
@@ -544,8 +566,8 @@ void Disposicao(int dpi, const std::wstring &captura) {
   Verifica(Foco() == hwnd["Cmd_Fecha"],
            "Shift+Tab from Abre Porta goes back to Fecha Porta (" + NomeDe(Foco()) + ")");
   bool nenhuma = true;
-  for (const auto &e : kControles)
-    if (e.tipo == Opcao) nenhuma = nenhuma && !Marcada(e.nome);
+  for (const auto &e : esperados)
+    if (e.tipo == Opcao) nenhuma = nenhuma && !Marcada(e.nome.c_str());
   Verifica(nenhuma, "passing options with Tab selects none");
 
   // Resizing moves no control.
@@ -909,14 +931,17 @@ void PontaAPonta(const std::wstring &captura) {
 
 int wmain(int argc, wchar_t **argv) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  if (argc < 3) {
+  if (argc < 4) {
     static_cast<void>(std::fprintf(
         stderr,
         "usage: piloto_form1 disposicao|tratadores|sem_leiaute|sem_escrita|setas|biblioteca|ponta "
-        "PROGRAMA ...\n"));
+        "TABELA PROGRAMA ...\n"));
     return 2;
   }
   const std::wstring modo = argv[1];
+  if (!LeTabela(argv[2])) return 1;
+  --argc;
+  ++argv;  // from here as without the table
   if (!Inicia(argv[2])) return 1;
   const auto inicio = std::chrono::steady_clock::now();
   if (modo == L"disposicao" && argc >= 4)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace janela_qt {
+
 BarraProgresso::BarraProgresso(QWidget *pai) : QProgressBar(pai) {
   Mostra();
 }
@@ -24,3 +26,5 @@ void BarraProgresso::Mostra() {
   setRange(0, maximo > 0 ? maximo : 1);
   setValue(maximo > 0 ? static_cast<int>(std::lround(valor_)) : 0);
 }
+
+}  // namespace janela_qt

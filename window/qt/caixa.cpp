@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace janela_qt {
+
 void MostraCaixa(QWidget *janela, QMessageBox::Icon icone, const QString &titulo,
                  const QString &texto) {
   QWidget *pai = janela != nullptr && janela->isVisible() ? janela : nullptr;
@@ -9,3 +11,5 @@ void MostraCaixa(QWidget *janela, QMessageBox::Icon icone, const QString &titulo
   caixa.setTextFormat(Qt::PlainText);
   caixa.exec();
 }
+
+}  // namespace janela_qt

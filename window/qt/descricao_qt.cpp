@@ -16,6 +16,8 @@
 #include "window/qt/estilo.h"
 #include "window/qt/twips.h"
 
+namespace janela_qt {
+
 namespace {
 
 using form1::Controle;
@@ -143,3 +145,5 @@ QWidget *PrimeiroNaTab(const ControlesQt &criados, std::span<const DescricaoCont
   }
   return nullptr;
 }
+
+}  // namespace janela_qt

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 
+namespace janela_qt {
+
 namespace {
 
 // Where a frame's caption begins, and the blank kept on each side of it where the line breaks.
@@ -75,3 +77,5 @@ void EstiloJanela::drawItemText(QPainter *pintor, const QRect &retangulo, int al
   const int simples = alinhamento & ~(Qt::TextShowMnemonic | Qt::TextHideMnemonic);
   QProxyStyle::drawItemText(pintor, retangulo, simples, paleta, habilitado, texto, papel);
 }
+
+}  // namespace janela_qt

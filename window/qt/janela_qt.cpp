@@ -18,6 +18,8 @@
 #include "window/qt/programa.h"
 #include "window/qt/twips.h"
 
+namespace janela_qt {
+
 using form1::Controle;
 
 namespace {
@@ -32,7 +34,7 @@ JanelaQt::JanelaQt(QWidget *pai)
     : QWidget(pai, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint) {
-  form_ = std::make_unique<Form1>(*this);
+  form_ = std::make_unique<form1::Form1>(*this);
 }
 
 JanelaQt::~JanelaQt() = default;
@@ -49,7 +51,7 @@ void JanelaQt::Cria(std::span<const form1::DescricaoControle> controles) {
   resize(TwipsParaPixels(form1::kLarguraCliente), TwipsParaPixels(form1::kAlturaCliente));
   controles_ = CriaControles(*this, controles);
   if (QWidget *primeiro = PrimeiroNaTab(controles_, controles)) primeiro->setFocus();
-  for (const Controle c : Form1::ControlesComTratador()) {
+  for (const Controle c : form1::Form1::ControlesComTratador()) {
     auto *botao = qobject_cast<QAbstractButton *>(Widget(c));
     if (botao == nullptr) throw std::logic_error("Controle com tratador que não é um botão");
     connect(botao, &QAbstractButton::clicked, this, [this, c] { form_->Click(c); });
@@ -139,3 +141,5 @@ void JanelaQt::Repinta() {
   for (auto it = mudados.begin(); it != mudados.end(); ++it)
     if (std::find(mudados.begin(), it, *it) == it) (*it)->repaint();
 }
+
+}  // namespace janela_qt

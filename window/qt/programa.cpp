@@ -5,6 +5,8 @@
 #include "window/descricao.h"
 #include "window/qt/janela_qt.h"
 
+namespace janela_qt {
+
 QString TituloAplicacao() {
   return QString::fromUtf16(form1::kTitulo);
 }
@@ -15,3 +17,5 @@ int Executa() {
   janela.show();
   return QApplication::exec();
 }
+
+}  // namespace janela_qt

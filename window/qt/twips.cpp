@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+namespace janela_qt {
+
 int TwipsParaPixels(int twips) {
   return static_cast<int>(std::lround(twips / 15.0));
 }
+
+}  // namespace janela_qt

@@ -4,6 +4,8 @@
 
 #include <QProgressBar>
 
+namespace janela_qt {
+
 class BarraProgresso : public QProgressBar {
   Q_OBJECT
 
@@ -23,3 +25,5 @@ class BarraProgresso : public QProgressBar {
   float maximo_ = 100.0f;
   float valor_ = 0.0f;
 };
+
+}  // namespace janela_qt

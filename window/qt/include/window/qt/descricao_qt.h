@@ -7,6 +7,8 @@
 
 #include "window/descricao.h"
 
+namespace janela_qt {
+
 using ControlesQt = std::array<QWidget *, form1::kControles.size()>;
 
 // Creates every control of `controles` inside `janela` (Form1) or its frames, with its object
@@ -18,3 +20,5 @@ ControlesQt CriaControles(QWidget &janela, std::span<const form1::DescricaoContr
 // the enabled controls that can take it. nullptr when none can.
 QWidget *PrimeiroNaTab(const ControlesQt &criados,
                        std::span<const form1::DescricaoControle> controles);
+
+}  // namespace janela_qt

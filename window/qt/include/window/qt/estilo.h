@@ -3,6 +3,8 @@
 
 #include <QProxyStyle>
 
+namespace janela_qt {
+
 // The places in the window's description assume frames whose caption sits on the top line,
 // which runs at half the caption's height and so passes above the controls placed 240 twips
 // below the frame's top. Qt's styles put the caption above the line instead, which then runs
@@ -26,3 +28,5 @@ class EstiloJanela : public QProxyStyle {
                     const QPalette &paleta, bool habilitado, const QString &texto,
                     QPalette::ColorRole papel = QPalette::NoRole) const override;
 };
+
+}  // namespace janela_qt

@@ -10,6 +10,8 @@
 #include "window/form1.h"
 #include "window/toolkit.h"
 
+namespace janela_qt {
+
 class JanelaQt final : public QWidget, public form1::Toolkit {
   Q_OBJECT
 
@@ -17,7 +19,7 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
   explicit JanelaQt(QWidget *pai = nullptr);
   ~JanelaQt() override;
 
-  Form1 &form() { return *form_; }
+  form1::Form1 &form() { return *form_; }
   // Form_Load, before the window is first shown; false when it failed (reported, and the
   // program is to end with status 1).
   bool Carrega() { return form_->Carrega(); }
@@ -42,5 +44,7 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
 
   std::array<QWidget *, form1::kControles.size()> controles_{};
   std::vector<QWidget *> mudados_;  // changed since the last Repinta
-  std::unique_ptr<Form1> form_;
+  std::unique_ptr<form1::Form1> form_;
 };
+
+}  // namespace janela_qt

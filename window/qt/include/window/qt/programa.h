@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace janela_qt {
+
 // The application's title: the main window's caption, and the title of every message box
 // that has none of its own.
 QString TituloAplicacao();
@@ -10,3 +12,5 @@ QString TituloAplicacao();
 // there ends the program with status 1), shows the window and runs until it is closed.
 // Needs a QApplication.
 int Executa();
+
+}  // namespace janela_qt

@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+namespace janela_qt {
+
 // 15 twips make one pixel at 96 dots per inch. The only place where twips become pixels.
 int TwipsParaPixels(int twips);
 
@@ -11,3 +13,5 @@ inline QRect TwipsParaPixels(int left, int top, int width, int height) {
   return QRect(TwipsParaPixels(left), TwipsParaPixels(top), TwipsParaPixels(width),
                TwipsParaPixels(height));
 }
+
+}  // namespace janela_qt

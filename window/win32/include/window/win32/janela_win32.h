@@ -1,13 +1,15 @@
 // Form1's toolkit carried out with the Win32 API and the common controls: one top-level window
 // built from Form1's description (form1::kControles), placed from twips at the window's DPI,
 // each click handed to Form1, and Form1's operations on the Win32 controls. What a click does is
-// Form1's (window/form1.cpp), never this file's.
+// Form1's (window/form1.cpp), never this toolkit's.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,24 +18,6 @@
 #include "window/toolkit.h"
 
 namespace janela_win32 {
-
-// Read from another process by the tests' driver (a window property needs no message, and
-// WM_GETFONT's answer means nothing outside the process): the DPI the window is laid out at
-// and the height in pixels of the message font its controls use.
-inline constexpr wchar_t kPropriedadeDpi[] = L"LeiauteCheque.Dpi";
-inline constexpr wchar_t kPropriedadeAlturaFonte[] = L"LeiauteCheque.AlturaFonte";
-// Form1's window class.
-inline constexpr wchar_t kClasseForm1[] = L"LeiauteCheque.Form1";
-// A control's identifier: this plus its tab index.
-inline constexpr int kIdPrimeiroControle = 1000;
-// ProgressBar1's range: the float Max and Value are shown as Value / Max of this many steps.
-inline constexpr int kPassosBarra = 1'000'000;
-
-// Twips to pixels at `dpi`: 15 twips a pixel at 96 DPI, to the nearest pixel. The only place
-// where the Win32 window turns twips into pixels.
-int PixelsDeTwips(int twips, UINT dpi);
-
-}  // namespace janela_win32
 
 class JanelaWin32 final : public form1::Toolkit {
  public:
@@ -61,26 +45,34 @@ class JanelaWin32 final : public form1::Toolkit {
   void Repinta() override;
 
  private:
+  // janela_win32.cpp: the window procedures.
   static LRESULT CALLBACK ProcForm1(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ProcMoldura(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                       DWORD_PTR dados);
   LRESULT Trata(UINT msg, WPARAM wp, LPARAM lp);
-
+  void Comando(WORD id, WORD codigo);
+  HBRUSH Fundo(HWND controle, HDC dc);
+  // criacao.cpp: the window and its controls.
   void CriaJanela();
   void CriaControles();
   void OrdenaPlanos();
-  void Dispoe();  // places, sizes, font and icons at the window's current DPI
+  HWND Hwnd(form1::Controle controle) const;
+  // The control that `h` is, found by its identifier; none for any other window.
+  std::optional<form1::Controle> ControleDe(HWND h) const;
+  // disposicao.cpp: places, sizes, font and icons at the window's current DPI.
+  void Dispoe();
+  // mensagens.cpp: the focus moved by Tab and by the arrow keys.
   void MoveFoco(bool paraTras);
   bool MoveNoGrupo(HWND opcao, bool paraTras);
-  void Comando(WORD id, WORD codigo);
-  HBRUSH Fundo(HWND controle, HDC dc);
-  HWND Hwnd(form1::Controle controle) const;
+  // barra_progresso.cpp.
   void MostraBarra();
 
   HINSTANCE instancia_;
   std::span<const form1::DescricaoControle> descricao_;
   HWND form1_ = nullptr;
   std::array<HWND, form1::kControles.size()> controles_{};  // by form1::Controle
+  // Each control's row of the description, by form1::Controle.
+  std::array<const form1::DescricaoControle *, form1::kControles.size()> linhas_{};
   std::vector<HWND> ordemTab_;   // the controls that can take the focus, by tab index
   std::vector<HBRUSH> pinceis_;  // the described backgrounds, by control (nullptr: none)
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
@@ -88,6 +80,13 @@ class JanelaWin32 final : public form1::Toolkit {
   HWND foco_ = nullptr;  // the control that had the focus when the window was deactivated
   float maximo_ = 100.0f;
   float valor_ = 0.0f;
-  int posicao_ = 0;              // the bar's position, in kPassosBarra steps
-  std::unique_ptr<Form1> form_;  // last: made once the window's members exist
+  int posicao_ = 0;                     // the bar's position, in kPassosBarra steps
+  std::unique_ptr<form1::Form1> form_;  // last: made once the window's members exist
 };
+
+// A failure that no handler reported: a box with the error icon, the application's title and
+// the failure's text, owned by `dono` (nullptr: none). Reports both a failure of the window's
+// own and one that keeps the window from being made.
+void MostraFalha(HWND dono, const std::exception &falha);
+
+}  // namespace janela_win32
