@@ -10,7 +10,7 @@
 #include "window/descricao.h"
 #include "window/win32/janela_win32.h"
 
-int ExecutaJanela(int, char **) {
+int app::ExecutaJanela(int, char **) {
   DWORD processos[2];
   if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processos, 2) == 1) FreeConsole();
 

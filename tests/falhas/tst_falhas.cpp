@@ -21,6 +21,7 @@ using falhas::kLeiaute;
 using falhas::kQuadros;
 using falhas::kTitulo;
 using falhas::Registro;
+using simulador::Simulador;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "tests/falhas/programa_falhas.h"
 
 using apoio::Caixa;
+using simulador::Simulador;
 
 class TstFalhasBiblioteca : public QObject {
   Q_OBJECT
