@@ -20,6 +20,7 @@
 #include "verifica.h"
 
 using carga::ArquivoLeiaute;
+using carga::CodigosBanco;
 using carga::kNomeLeiaute;
 using carga::LeitorLeiaute;
 using carga::TamanhoLeiaute;
