@@ -1,5 +1,5 @@
 #include "argumentos.h"
 
-std::vector<std::string> Argumentos(int argc, char **argv) {
+std::vector<std::string> app::Argumentos(int argc, char **argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

@@ -19,7 +19,7 @@ std::string Utf8(const wchar_t *texto) {
 
 }  // namespace
 
-std::vector<std::string> Argumentos(int argc, char **argv) {
+std::vector<std::string> app::Argumentos(int argc, char **argv) {
   int n = 0;
   LPWSTR *largos = CommandLineToArgvW(GetCommandLineW(), &n);
   if (largos == nullptr) return std::vector<std::string>(argv, argv + argc);

@@ -114,7 +114,7 @@ void Prepara(std::ostream &fluxo, DWORD qual) {
 
 }  // namespace
 
-void PreparaConsole() {
+void app::PreparaConsole() {
   Prepara(std::cout, STD_OUTPUT_HANDLE);
   Prepara(std::cerr, STD_ERROR_HANDLE);
 }

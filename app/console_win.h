@@ -2,5 +2,9 @@
 // the command line's UTF-8 as the characters it means (console_win.cpp).
 #pragma once
 
+namespace app {
+
 // Before the first write; a stream redirected to a file or pipe stays UTF-8 bytes.
 void PreparaConsole();
+
+}  // namespace app

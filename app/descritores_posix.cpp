@@ -5,7 +5,7 @@
 
 #include "descritores.h"
 
-void GaranteDescritoresPadrao() {
+void app::GaranteDescritoresPadrao() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open gives the lowest free number, which is this one: the lower ones are open by now.

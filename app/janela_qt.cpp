@@ -31,7 +31,7 @@ void SemSessaoGrafica(QtMsgType tipo, const QMessageLogContext &, const QString 
 
 }  // namespace
 
-int ExecutaJanela(int argc, char **argv) {
+int app::ExecutaJanela(int argc, char **argv) {
   const QtMessageHandler anterior = qInstallMessageHandler(SemSessaoGrafica);
   QApplication app(argc, argv);
   qInstallMessageHandler(anterior);

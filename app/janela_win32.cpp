@@ -8,7 +8,7 @@
 #include "janela.h"
 #include "window/win32/janela_win32.h"
 
-int ExecutaJanela(int, char **) {
+int app::ExecutaJanela(int, char **) {
   DWORD processos[2];
   if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processos, 2) == 1) FreeConsole();
 

@@ -3,7 +3,7 @@
 
 #include "janela.h"
 
-int ExecutaJanela(int, char **) {
+int app::ExecutaJanela(int, char **) {
   std::cerr << "leiaute-cheque: esta versão foi construída sem a janela; veja leiaute-cheque "
                "--help\n";
   return 2;

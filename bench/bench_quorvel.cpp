@@ -41,6 +41,8 @@
 #include "quorvel/protocolo.h"
 #include "simulator/processo/simulador.h"
 
+using simulador::Simulador;
+
 extern char **environ;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "command_line/visivel.h"
 #include "loading/registro.h"
 
+namespace linha_comando {
+
 namespace {
 
 // Characters on the screen: UTF-8 continuation bytes take no column of their own.
@@ -76,11 +78,12 @@ std::string Numero(const nlohmann::json &j, const char *chave) {
                                   : std::to_string(it->get<long long>());
 }
 
-// The load's line parsed, or nothing when it is not one (the test of registro::EhCarga).
+// The load's line parsed, or nothing when it is not one (the test of carga::registro::EhCarga).
 std::optional<nlohmann::json> Carga(const std::string &texto) {
-  if (!registro::ProfundidadeAte(texto, registro::kMaiorProfundidade)) return std::nullopt;
+  if (!carga::registro::ProfundidadeAte(texto, carga::registro::kMaiorProfundidade))
+    return std::nullopt;
   auto j = nlohmann::json::parse(texto, nullptr, false);
-  if (j.is_discarded() || !registro::EhCarga(j)) return std::nullopt;
+  if (j.is_discarded() || !carga::registro::EhCarga(j)) return std::nullopt;
   return j;
 }
 
@@ -99,7 +102,7 @@ Linha Campos(const nlohmann::json &j) {
   if (previstos != j.end() && previstos->is_number_integer() && j["enviados"] > 0 &&
       j["enviados"] < *previstos)
     enviados += " de " + Numero(j, "previstos");
-  return {Visivel(registro::DataHora(Texto(j, "inicio"))),
+  return {Visivel(carga::registro::DataHora(Texto(j, "inicio"))),
           dispositivo.empty() ? "-" : Visivel(dispositivo),
           pasta.empty() ? "-" : Visivel(pasta),
           Visivel(carga),
@@ -118,7 +121,7 @@ void OrdenaPorInicio(std::deque<std::string> &linhas) {
   int64_t anterior = INT64_MIN;
   for (size_t i = 0; i < linhas.size(); ++i) {
     std::optional<int64_t> instante;
-    if (const auto j = Carga(linhas[i])) instante = registro::Instante(Texto(*j, "inicio"));
+    if (const auto j = Carga(linhas[i])) instante = carga::registro::Instante(Texto(*j, "inicio"));
     anterior = instante.value_or(anterior);
     chaves.emplace_back(anterior, i);
   }
@@ -170,9 +173,9 @@ std::string TabelaHistorico(const std::deque<std::string> &linhas, size_t &ruins
 
 int ExecutaHistorico(const std::filesystem::path &caminho, size_t n, bool json, std::ostream &saida,
                      std::ostream &erros) {
-  registro::Ultimas ultimas;
+  carga::registro::Ultimas ultimas;
   try {
-    ultimas = registro::UltimasLinhas(caminho, n);
+    ultimas = carga::registro::UltimasLinhas(caminho, n);
   } catch (const std::exception &falha) {
     erros << "leiaute-cheque: não foi possível ler o registro de cargas: " << Visivel(falha.what())
           << '\n';
@@ -195,3 +198,5 @@ int ExecutaHistorico(const std::filesystem::path &caminho, size_t n, bool json, 
           << Visivel(caminho.string()) << ")\n";
   return 0;
 }
+
+}  // namespace linha_comando

@@ -25,8 +25,17 @@
 #include "printer_link/texto.h"
 #include "sistema.h"
 
+namespace linha_comando {
+
 namespace {
 
+using carga::Achado;
+using carga::ArquivoLeiaute;
+using carga::Bloqueios;
+using carga::kNomeLeiaute;
+using carga::Verifica;
+using carga::Verificacao;
+using carga::VerificaLeiaute;
 using saida::Status;
 
 // The signal that asked the load to stop, 0 while none has (set by the system's handler).
@@ -44,7 +53,7 @@ int Entregue(int status) {
 // A finding as a line: "LEIAUTE.TXT:3: texto", or "LEIAUTE.TXT: texto" for the whole file;
 // one that makes a load refuse the file says so at its end.
 std::string LinhaDoAchado(const Achado &a) {
-  return NomeLeiaute + (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string()) + ": " +
+  return kNomeLeiaute + (a.linha > 0 ? ":" + std::to_string(a.linha) : std::string()) + ": " +
          Visivel(a.texto) + (a.bloqueia ? " [bloqueia a carga]" : "");
 }
 
@@ -70,7 +79,7 @@ int ExecutaVerifica(bool json) {
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << Visivel(falha.what()) << '\n';
     if (json)
-      std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
+      std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
                                   {"achados", nlohmann::json::array()},
                                   {"mensagem", falha.what()},
                                   {"status", Status::Falha}}
@@ -86,7 +95,7 @@ int ExecutaVerifica(bool json) {
     if (verificacao.arquivo)
       for (const auto &linha : verificacao.arquivo->Linhas()) codigos.push_back(Utf8(linha.Codigo));
     const size_t linhas = codigos.size();
-    std::cout << nlohmann::json{{"arquivo", NomeLeiaute},
+    std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
                                 {"achados", AchadosEmJson(achados)},
                                 {"codigos", std::move(codigos)},
                                 {"linhas", linhas},
@@ -96,13 +105,13 @@ int ExecutaVerifica(bool json) {
     return Entregue(status);
   }
   for (const auto &a : achados) std::cout << LinhaDoAchado(a) << '\n';
-  if (achados.empty()) std::cout << NomeLeiaute << ": nada a apontar\n";
+  if (achados.empty()) std::cout << kNomeLeiaute << ": nada a apontar\n";
   return Entregue(status);
 }
 
 // A load refused before the port was opened: the findings and the reason on standard error,
 // the summary on standard output with --json, and a line in the load log. Nothing was sent.
-int Recusa(registro::Resumo resumo, const std::vector<Achado> &achados, bool json) {
+int Recusa(carga::registro::Resumo resumo, const std::vector<Achado> &achados, bool json) {
   carga::Resultado &r = resumo.resultado;
   r.leuArquivo = true;
   r.status = Status::Recusada;
@@ -111,14 +120,14 @@ int Recusa(registro::Resumo resumo, const std::vector<Achado> &achados, bool jso
       std::to_string(achados.size()) + (achados.size() == 1 ? " achado" : " achados") +
       "); nada foi enviado. Corrija o arquivo, ou use --forca para enviar assim mesmo";
   try {
-    registro::Anexa(resumo, registro::OrigemLinhaComando);
+    carga::registro::Anexa(resumo, carga::registro::kOrigemLinhaComando);
   } catch (const std::exception &falha) {
     std::cerr << "Registro de cargas não gravado: " << Visivel(falha.what()) << '\n';
   }
   for (const auto &a : achados) std::cerr << LinhaDoAchado(a) << '\n';
   std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
   if (json) {
-    nlohmann::json j = registro::ParaJson(resumo);
+    nlohmann::json j = carga::registro::ParaJson(resumo);
     j["achados"] = AchadosEmJson(achados);
     std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   }
@@ -162,11 +171,11 @@ int ExecutaSonda(const Opcoes &o) {
 
 // Writes the outcome of a load that ended before its run: on standard error, and as the summary
 // on standard output with --json.
-int Termina(const registro::Resumo &resumo, bool json) {
+int Termina(const carga::registro::Resumo &resumo, bool json) {
   std::cerr << "leiaute-cheque: " << Visivel(resumo.resultado.mensagem) << '\n';
   if (json)
-    std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
+    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
+                                                        nlohmann::json::error_handler_t::replace)
               << '\n';
   return Entregue(resumo.resultado.status);
 }
@@ -213,9 +222,9 @@ class SemAndamento : public carga::Andamento {
 };
 
 int ExecutaCarga(const Opcoes &o) {
-  registro::Resumo resumo;
-  resumo.inicio = registro::Agora();
-  registro::Pedido &pedido = resumo.pedido;
+  carga::registro::Resumo resumo;
+  resumo.inicio = carga::registro::Agora();
+  carga::registro::Pedido &pedido = resumo.pedido;
   pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
   // The bank as given, passed unchanged; a list as given ("001,003"), each --parcial joined
   // by a comma.
@@ -237,10 +246,10 @@ int ExecutaCarga(const Opcoes &o) {
   } catch (const std::exception &falha) {
     r.status = Status::Falha;
     r.mensagem = falha.what();
-    registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+    carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
     return Termina(resumo, o.json);
   }
-  resumo.sha256 = sha256::Hex(arquivo->Bytes());
+  resumo.sha256 = carga::sha256::Hex(arquivo->Bytes());
   if (const auto bloqueios = Bloqueios(Verifica(*arquivo)); !bloqueios.empty()) {
     if (!o.forca) return Recusa(resumo, bloqueios, o.json);
     // Sent all the same: what was overridden is said, given with --json and logged.
@@ -256,11 +265,11 @@ int ExecutaCarga(const Opcoes &o) {
       carga::Resultado &r = resumo.resultado;
       SemAndamento nada;
       r = carga::CargaLeiaute(nada, *arquivo, pedido.bancos, {});
-      registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+      carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
       std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
       if (o.json)
-        std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace)
+        std::cout << carga::registro::ParaJson(resumo).dump(
+                         -1, ' ', false, nlohmann::json::error_handler_t::replace)
                   << '\n';
       else
         std::cout << Visivel(r.mensagem) << '\n';
@@ -283,7 +292,7 @@ int ExecutaCarga(const Opcoes &o) {
   bool aberta = false;
   try {
     const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
-    registro::DizLigacao(resumo);
+    carga::registro::DizLigacao(resumo);
     if (retorno != 0) {
       r.status = Status::Falha;
       // The device, the system's reason and what to do, when the library tells them.
@@ -292,8 +301,8 @@ int ExecutaCarga(const Opcoes &o) {
       aberta = true;
       // A signal stops the run between two commands; the outcome says so. The run logs itself.
       // A dropped link stops the run at once: nothing after it can reach the printer.
-      resumo = registro::CargaRegistrada(vista, resumo, registro::OrigemLinhaComando,
-                                         {&sinalRecebido, o.semResposta, true}, &*arquivo);
+      resumo = carga::registro::CargaRegistrada(vista, resumo, carga::registro::kOrigemLinhaComando,
+                                                {&sinalRecebido, o.semResposta, true}, &*arquivo);
     }
   } catch (const std::exception &falha) {
     r.status = Status::Falha;
@@ -302,7 +311,7 @@ int ExecutaCarga(const Opcoes &o) {
   redimensiona.reset();
   vista.TerminaLinha();
   // An open that failed, or a library that could not be loaded, is logged too.
-  if (!aberta) registro::AnexaOuAvisa(resumo, registro::OrigemLinhaComando);
+  if (!aberta) carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
 
   // Closed whatever happened; a close that fails does not change what the load did.
   try {
@@ -317,8 +326,8 @@ int ExecutaCarga(const Opcoes &o) {
   if (r.status == Status::BancoNaoEncontrado)
     std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
   if (o.json)
-    std::cout << registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
+    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
+                                                        nlohmann::json::error_handler_t::replace)
               << '\n';
   else if (r.status == Status::NaoConfirmados && !resumo.dispositivo.empty())
     std::cout << Visivel(r.mensagem) << " (dispositivo " << Visivel(resumo.dispositivo) << ")\n";
@@ -343,7 +352,7 @@ int ExecutaLinhaComando(int argc, char **argv) {
   }
   try {
     if (o.historico)
-      return Entregue(ExecutaHistorico(registro::CaminhoHistorico(),
+      return Entregue(ExecutaHistorico(carga::registro::CaminhoHistorico(),
                                        static_cast<size_t>(*o.historico), o.json, std::cout,
                                        std::cerr));
     if (o.sonda) return ExecutaSonda(o);
@@ -354,3 +363,5 @@ int ExecutaLinhaComando(int argc, char **argv) {
     return Status::Falha;
   }
 }
+
+}  // namespace linha_comando

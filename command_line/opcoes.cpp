@@ -11,6 +11,8 @@
 #include "command_line/status_saida.h"
 #include "printer_link/porta.h"
 
+namespace linha_comando {
+
 namespace {
 
 using saida::Status;
@@ -309,3 +311,5 @@ std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o) {
   }
   return std::nullopt;
 }
+
+}  // namespace linha_comando

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace linha_comando {
+
 struct Opcoes {
   bool total = false;
   // Each --parcial's text, UTF-8, as given (a list such as "001,003" in one of them); several
@@ -27,3 +29,5 @@ struct Opcoes {
 // Parses argv into `o`. Gives the status to end with at once (help, version, a usage error,
 // each already written out), or nothing to go on.
 std::optional<int> LeOpcoes(int argc, char **argv, Opcoes &o);
+
+}  // namespace linha_comando

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace sistema {
+namespace linha_comando::sistema {
 
 // Makes the signals that ask a load to stop (Ctrl+C, SIGTERM, and on POSIX SIGHUP: the SSH
 // session or terminal went away) store their number in `sinal`, and write `aviso` once, at
@@ -49,4 +49,4 @@ void SegueIdioma();
 // system's reason.
 std::string EntraNaPasta(const std::string &pasta);
 
-}  // namespace sistema
+}  // namespace linha_comando::sistema

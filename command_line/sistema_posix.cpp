@@ -11,7 +11,7 @@
 
 #include "sistema.h"
 
-namespace sistema {
+namespace linha_comando::sistema {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::string EntraNaPasta(const std::string &pasta) {
   return std::strerror(errno);
 }
 
-}  // namespace sistema
+}  // namespace linha_comando::sistema

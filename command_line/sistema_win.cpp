@@ -9,7 +9,7 @@
 #include "printer_link/texto.h"
 #include "sistema.h"
 
-namespace sistema {
+namespace linha_comando::sistema {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string EntraNaPasta(const std::string &pasta) {
   return erro ? erro.message() : std::string();
 }
 
-}  // namespace sistema
+}  // namespace linha_comando::sistema

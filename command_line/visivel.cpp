@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace linha_comando {
+
 namespace {
 
 void Hex(std::string &r, uint32_t valor, int digitos) {
@@ -89,3 +91,5 @@ std::string Visivel(std::string_view utf8) {
   }
   return r;
 }
+
+}  // namespace linha_comando

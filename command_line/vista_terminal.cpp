@@ -5,6 +5,8 @@
 #include "command_line/visivel.h"
 #include "printer_link/texto.h"
 
+namespace linha_comando {
+
 namespace {
 
 // The code point that starts at `utf8[i]`, and how many bytes it takes. A byte that does not
@@ -135,3 +137,5 @@ void VistaTerminal::TerminaLinha() {
   if (parada_ != nullptr && parada_->load() != 0 && !paradaAoDesenhar_) return;
   progresso_ << '\n' << std::flush;
 }
+
+}  // namespace linha_comando

@@ -19,6 +19,12 @@
 #include "printer_link/texto.h"
 #include "verifica.h"
 
+using carga::ArquivoLeiaute;
+using carga::CodigosBanco;
+using carga::kNomeLeiaute;
+using carga::LeitorLeiaute;
+using carga::TamanhoLeiaute;
+
 namespace {
 
 std::filesystem::path pasta;
@@ -66,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   const std::string bytes(reinterpret_cast<const char *>(dados), n);
   {
-    std::FILE *f = std::fopen(NomeLeiaute, "wb");
+    std::FILE *f = std::fopen(kNomeLeiaute, "wb");
     if (f == nullptr || std::fwrite(bytes.data(), 1, n, f) != n || std::fclose(f) != 0)
       std::abort();
   }
@@ -77,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   while (auto linha = leitor.ProximaLinha()) {
     Verifica(i < esperadas.size(), "no more lines than the file holds");
     Verifica(linha->Texto.find(u'\r') == std::u16string::npos, "no CR inside a line");
-    Verifica(linha->Bytes == esperadas[i].texto, "a line's bytes are the file's, trimmed");
+    Verifica(linha->bytes == esperadas[i].texto, "a line's bytes are the file's, trimmed");
     Verifica(ParaTexto8(linha->Texto) == esperadas[i].texto,
              "text encodes back to the file's bytes");
     Verifica(linha->Codigo == linha->Texto.substr(0, 3), "code is the first three characters");
@@ -95,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
     while (auto linha = carga.ProximaLinha()) {
       Verifica(dadas < esperadas.size() && esperadas[dadas].lidos <= INT16_MAX,
                "a load hands out only lines that end within the limit");
-      Verifica(linha->Bytes == esperadas[dadas].texto, "a load's line as stored");
+      Verifica(linha->bytes == esperadas[dadas].texto, "a load's line as stored");
       ++dadas;
     }
   } catch (const std::overflow_error &) {
@@ -112,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
     const ArquivoLeiaute arquivo(bytes);
     Verifica(arquivo.Linhas().size() == esperadas.size(), "one reading, the same lines");
     for (size_t k = 0; k < esperadas.size(); ++k)
-      Verifica(arquivo.Linhas()[k].Bytes == esperadas[k].texto, "one reading, each line");
-    (void)::Verifica(arquivo);
+      Verifica(arquivo.Linhas()[k].bytes == esperadas[k].texto, "one reading, each line");
+    (void)carga::Verifica(arquivo);
   }
 
   if (n > INT16_MAX) {

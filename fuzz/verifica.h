@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-inline void Verifica(bool ok, const char *o_que) {
+inline void Verifica(bool ok, const char *oQue) {
   if (!ok) {
-    (void)std::fprintf(stderr, "violated: %s\n", o_que);
+    (void)std::fprintf(stderr, "violated: %s\n", oQue);
     std::abort();
   }
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace registro {
+namespace carga::registro {
 
 // Appends `linha` (one whole line, its end included) to the file at `caminho`, creating the
 // file and its folders (private to the user) when missing. The line lands whole or not at all,
@@ -37,4 +37,4 @@ bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std:
 // naming the file and the cause when it is there but cannot be read.
 std::FILE *AbreParaLer(const std::filesystem::path &caminho);
 
-}  // namespace registro
+}  // namespace carga::registro

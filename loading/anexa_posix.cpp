@@ -12,7 +12,7 @@
 #include "anexa.h"
 #include "loading/registro.h"
 
-namespace registro {
+namespace carga::registro {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
   return f;
 }
 
-}  // namespace registro
+}  // namespace carga::registro

@@ -9,7 +9,7 @@
 #include "anexa.h"
 #include "loading/registro.h"
 
-namespace registro {
+namespace carga::registro {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
   FalhaSistema(caminho, erro);
 }
 
-}  // namespace registro
+}  // namespace carga::registro

@@ -101,7 +101,7 @@ class Execucao {
     int feitos = 0;  // banks of a partial load sent so far
 
     for (const LinhaLeiaute &linha : arquivo_.Linhas()) {
-      numero_ = linha.Numero;
+      numero_ = linha.numero;
       if (tipo_ == Tipo::Total) {
         estimativa += kBytesPorLinha;
         if (Parou()) return;
@@ -170,7 +170,7 @@ class Execucao {
   bool Envia(const LinhaLeiaute &linha) {
     std::string naoEscrito;
     bool caiu = false;
-    const int16_t resultado = EnviaComando(linha.Bytes, &naoEscrito, &caiu);
+    const int16_t resultado = EnviaComando(linha.bytes, &naoEscrito, &caiu);
     r_.comandos.push_back({linha.Codigo, resultado, numero_, naoEscrito});
     if (resultado <= 0) ++r_.naoConfirmados;
     if (!naoEscrito.empty()) ++r_.naoEscritos;
@@ -268,10 +268,10 @@ Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo
 }
 
 Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo,
-                       const std::vector<std::u16string> &Bancos, const Regras &regras) {
+                       const std::vector<std::u16string> &bancos, const Regras &regras) {
   Resultado r;
   try {
-    Execucao(andamento, arquivo, Tipo::Parcial, Bancos, regras, r).Executa();
+    Execucao(andamento, arquivo, Tipo::Parcial, bancos, regras, r).Executa();
   } catch (const std::exception &falha) {
     r.status = Falha;
     r.mensagem = falha.what();
@@ -293,7 +293,7 @@ Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Ba
   return CargaLeiaute(andamento, *arquivo, tipo, Banco, regras);
 }
 
-Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &Bancos,
+Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &bancos,
                        const Regras &regras) {
   std::optional<ArquivoLeiaute> arquivo;
   try {
@@ -304,7 +304,7 @@ Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &
     r.mensagem = falha.what();
     return r;
   }
-  return CargaLeiaute(andamento, *arquivo, Bancos, regras);
+  return CargaLeiaute(andamento, *arquivo, bancos, regras);
 }
 
 }  // namespace carga

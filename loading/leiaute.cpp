@@ -16,6 +16,8 @@
 
 #include "printer_link/texto.h"
 
+namespace carga {
+
 namespace {
 
 constexpr std::uintmax_t kLimite = INT16_MAX;  // the load run keeps the length in 16 bits
@@ -26,7 +28,7 @@ constexpr int kNaoComum = -1;
 
 // The one place that words a failure to reach the file, so every operation says the same.
 [[noreturn]] void FalhaArquivo(int erro) {
-  const std::string nome = NomeLeiaute;
+  const std::string nome = kNomeLeiaute;
   if (erro == ENOENT) {
     // The folder searched: the operator may have started the program elsewhere.
     std::error_code e;
@@ -67,15 +69,15 @@ void ExigeArquivoComum(std::filesystem::file_type tipo) {
 std::FILE *AbreLeiaute() {
 #ifdef _WIN32
   std::error_code erro;
-  const auto estado = std::filesystem::status(NomeLeiaute, erro);
+  const auto estado = std::filesystem::status(kNomeLeiaute, erro);
   if (erro) FalhaArquivo(erro.value());
   ExigeArquivoComum(estado.type());
   errno = 0;
-  std::FILE *f = std::fopen(NomeLeiaute, "rb");
+  std::FILE *f = std::fopen(kNomeLeiaute, "rb");
   if (f == nullptr) FalhaArquivo(errno);
   return f;
 #else
-  const int fd = open(NomeLeiaute, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(kNomeLeiaute, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FalhaArquivo(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -108,13 +110,13 @@ void TiraEspacos(std::string &linha) {
 }
 
 [[noreturn]] void Estouro(std::uintmax_t tamanho) {
-  throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " tem " +
+  throw std::overflow_error("Estouro: o arquivo " + std::string(kNomeLeiaute) + " tem " +
                             std::to_string(tamanho) + " bytes, acima do limite de " +
                             std::to_string(kLimite) + " bytes");
 }
 
 [[noreturn]] void CresceuNaLeitura() {
-  throw std::overflow_error("Estouro: o arquivo " + std::string(NomeLeiaute) + " passou de " +
+  throw std::overflow_error("Estouro: o arquivo " + std::string(kNomeLeiaute) + " passou de " +
                             std::to_string(kLimite) + " bytes durante a leitura");
 }
 
@@ -122,10 +124,10 @@ void TiraEspacos(std::string &linha) {
 
 int16_t TamanhoLeiaute() {
   std::error_code erro;
-  const auto estado = std::filesystem::status(NomeLeiaute, erro);
+  const auto estado = std::filesystem::status(kNomeLeiaute, erro);
   if (erro) FalhaArquivo(erro.value());
   ExigeArquivoComum(estado.type());
-  const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
+  const std::uintmax_t tamanho = std::filesystem::file_size(kNomeLeiaute, erro);
   if (erro) FalhaArquivo(erro.value());
   if (tamanho > kLimite) Estouro(tamanho);
   return static_cast<int16_t>(tamanho);
@@ -169,13 +171,13 @@ int LeitorLeiaute::Proximo() {
   if (!inicio_) return Byte();
   inicio_ = false;
   std::string lidos;
-  for (const char m : MarcaBom) {
+  for (const char m : kMarcaBom) {
     const int c = Byte();
     if (c == EOF) break;
     lidos.push_back(static_cast<char>(c));
     if (static_cast<char>(c) != m) break;
   }
-  if (lidos != MarcaBom) pendente_.insert(0, lidos);  // not a BOM: these bytes are the line's
+  if (lidos != kMarcaBom) pendente_.insert(0, lidos);  // not a BOM: these bytes are the line's
   return Byte();
 }
 
@@ -201,10 +203,10 @@ std::optional<LinhaLeiaute> LeitorLeiaute::ProximaLinha() {
 
   TiraEspacos(bytes);  // spaces only: tabs and lone LFs are part of the layout
   LinhaLeiaute linha;
-  linha.Numero = ++linhas_;
+  linha.numero = ++linhas_;
   linha.Texto = DeTexto8(bytes);
   linha.Codigo = linha.Texto.substr(0, 3);
-  linha.Bytes = std::move(bytes);
+  linha.bytes = std::move(bytes);
   return linha;
 }
 
@@ -257,7 +259,7 @@ ArquivoLeiaute ArquivoLeiaute::Le() {
   }
   (void)std::fclose(f);
   std::error_code erro;
-  const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
+  const std::uintmax_t tamanho = std::filesystem::file_size(kNomeLeiaute, erro);
   if (!erro && tamanho > kLimite) Estouro(tamanho);
   CresceuNaLeitura();  // its length was within the limit: it grew while read
 }
@@ -267,3 +269,5 @@ ArquivoLeiaute::ArquivoLeiaute(std::string bytes) : bytes_(std::move(bytes)) {
   LeitorLeiaute leitor(std::string_view{bytes_});
   while (auto linha = leitor.ProximaLinha()) linhas_.push_back(std::move(*linha));
 }
+
+}  // namespace carga

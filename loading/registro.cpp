@@ -21,7 +21,7 @@
 #include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
-namespace registro {
+namespace carga::registro {
 
 namespace {
 
@@ -96,7 +96,7 @@ std::string Agora() {
 
 std::string Sha256Leiaute() {
   std::string bytes;
-  if (!LeArquivoComum(NomeLeiaute, kMaiorLeiaute, bytes)) return "";
+  if (!LeArquivoComum(kNomeLeiaute, kMaiorLeiaute, bytes)) return "";
   return sha256::Hex(bytes);
 }
 
@@ -372,4 +372,4 @@ Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::st
   return resumo;
 }
 
-}  // namespace registro
+}  // namespace carga::registro

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sha256 {
+namespace carga::sha256 {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string Hex(std::string_view bytes) {
   return Hex(h.Fim());
 }
 
-}  // namespace sha256
+}  // namespace carga::sha256

@@ -11,6 +11,8 @@
 
 #include "printer_link/texto.h"
 
+namespace carga {
+
 namespace {
 
 // "*38|" and the line must fit the 16-bit length that the exchange hands to the library.
@@ -88,14 +90,14 @@ bool Utf8ComAcentos(std::string_view b) {
 std::vector<Achado> Verifica(const ArquivoLeiaute &arquivo) {
   Lista lista;
   const std::string &bytes = arquivo.Bytes();
-  const bool bom = bytes.starts_with(MarcaBom);
+  const bool bom = bytes.starts_with(kMarcaBom);
   if (bom)
     lista.Arquivo(
         "começa com a marca BOM do UTF-8 (bytes EF BB BF), que um editor grava ao salvar como "
         "\"UTF-8 com BOM\": a carga não a envia, mas o arquivo foi salvo em UTF-8; salve-o sem "
         "BOM, como ANSI/Windows-1252",
         true);
-  if (Utf8ComAcentos(std::string_view(bytes).substr(bom ? MarcaBom.size() : 0)))
+  if (Utf8ComAcentos(std::string_view(bytes).substr(bom ? kMarcaBom.size() : 0)))
     lista.Arquivo(
         "está em UTF-8, com letras acentuadas de dois bytes: o ECF recebe 2 bytes por letra "
         "acentuada; salve o arquivo como ANSI/Windows-1252",
@@ -110,8 +112,8 @@ std::vector<Achado> Verifica(const ArquivoLeiaute &arquivo) {
 
   std::map<std::u16string, int> primeira;  // bank code -> the first line that holds it
   for (const LinhaLeiaute &linha : arquivo.Linhas()) {
-    const int numero = linha.Numero;
-    const std::string &b = linha.Bytes;
+    const int numero = linha.numero;
+    const std::string &b = linha.bytes;
     if (b.empty()) {
       lista.Linha(Branca, numero, "linha em branco: uma carga total a envia como um leiaute vazio",
                   true);
@@ -171,7 +173,7 @@ Verificacao VerificaLeiaute() {
     v.arquivo = ArquivoLeiaute::Le();
   } catch (const std::overflow_error &) {
     std::error_code erro;
-    const std::uintmax_t tamanho = std::filesystem::file_size(NomeLeiaute, erro);
+    const std::uintmax_t tamanho = std::filesystem::file_size(kNomeLeiaute, erro);
     v.achados.push_back({0,
                          "tem " + (erro ? std::string("mais de 32767") : std::to_string(tamanho)) +
                              " bytes, acima do limite de 32767: uma carga falha antes de "
@@ -189,3 +191,5 @@ std::vector<Achado> Bloqueios(const std::vector<Achado> &achados) {
     if (a.bloqueia) r.push_back(a);
   return r;
 }
+
+}  // namespace carga

@@ -7,9 +7,9 @@
 
 namespace simulador {
 
-void Falhou(const std::string &o_que) {
+void Falhou(const std::string &oQue) {
   // The exit status tells the failure even if stderr cannot take the message.
-  (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", o_que.c_str(), std::strerror(errno));
+  (void)std::fprintf(stderr, "simulador-ecf: %s: %s\n", oQue.c_str(), std::strerror(errno));
   std::exit(1);
 }
 

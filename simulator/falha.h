@@ -5,7 +5,7 @@
 
 namespace simulador {
 
-// Reports `o_que` and errno's text on standard error and ends with status 1.
-[[noreturn]] void Falhou(const std::string &o_que);
+// Reports `oQue` and errno's text on standard error and ends with status 1.
+[[noreturn]] void Falhou(const std::string &oQue);
 
 }  // namespace simulador

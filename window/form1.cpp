@@ -132,7 +132,7 @@ bool Form1::ExecutaTratador(const std::function<void()> &corpo) {
 
 void Form1::Form_Load() {
   DefineCaption(Controle::Lbl_retorno, u"Porta Fechada");
-  for (const auto &codigo : CodigosBanco()) toolkit_.AddItemBanco(codigo);
+  for (const auto &codigo : carga::CodigosBanco()) toolkit_.AddItemBanco(codigo);
   MsgBox(
       u"Selecione a porta e a velocidade,\r\n Antes de enviar o Comando de alteração do "
       u"Leiaute do CHEQUE!!!",
@@ -156,8 +156,8 @@ void Form1::Cmd_Abre_Click() {
   }
   portaAberta = PortaSerial;
   velocidadeAberta = VelocidadeSerial;
-  registro::Resumo ligacao;
-  registro::DizLigacao(ligacao);
+  carga::registro::Resumo ligacao;
+  carga::registro::DizLigacao(ligacao);
   bibliotecaAberta = ligacao.biblioteca;
   dispositivoAberto = ligacao.dispositivo;
   DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
@@ -180,12 +180,12 @@ void Form1::Cmd_Enviar_Click() {
   // end (the file, a command that could not be written) is reported as any other failure.
   auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
     RelatoJanela relato(*this);
-    registro::Resumo pedido;
+    carga::registro::Resumo pedido;
     pedido.pedido = {carga::TipoDe(TipoCarga), banco, portaAberta, velocidadeAberta};
     pedido.biblioteca = bibliotecaAberta;
     pedido.dispositivo = dispositivoAberto;
-    const registro::Resumo resumo =
-        registro::CargaRegistrada(relato, std::move(pedido), registro::OrigemJanela);
+    const carga::registro::Resumo resumo =
+        carga::registro::CargaRegistrada(relato, std::move(pedido), carga::registro::kOrigemJanela);
     if (resumo.resultado.status == carga::Falha && !relato.mostrou)
       MsgBox(DeUtf8(resumo.resultado.mensagem), Icone::Critico);
   };

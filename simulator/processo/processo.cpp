@@ -11,6 +11,8 @@
 
 extern char **environ;
 
+namespace simulador {
+
 namespace {
 
 // A null-terminated array of pointers into `textos`, as exec takes it.
@@ -101,3 +103,5 @@ std::vector<std::string> AmbienteAtual() {
   for (char **e = environ; *e != nullptr; ++e) ambiente.emplace_back(*e);
   return ambiente;
 }
+
+}  // namespace simulador

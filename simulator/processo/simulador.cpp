@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace simulador {
+
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -132,3 +134,5 @@ int Simulador::Para(std::chrono::milliseconds espera) {
   saida_ = -1;
   return estado;
 }
+
+}  // namespace simulador

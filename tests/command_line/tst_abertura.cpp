@@ -26,6 +26,8 @@
 #include "tests/support/sha256sum.h"
 #include "tests/support/simulador.h"
 
+using simulador::Simulador;
+
 namespace {
 
 // The user that the permission case runs as when the tests run as root: nobody, in no group.

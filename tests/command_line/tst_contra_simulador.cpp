@@ -13,6 +13,8 @@
 #include "tests/support/sha256sum.h"
 #include "tests/support/simulador.h"
 
+using simulador::Simulador;
+
 namespace {
 
 // Bank 001 twice and a blank line: a load refuses it.

@@ -17,6 +17,10 @@
 #include "loading/registro.h"
 #include "tests/support/pasta_temporaria.h"
 
+using linha_comando::ExecutaHistorico;
+using linha_comando::OrdenaPorInicio;
+using linha_comando::TabelaHistorico;
+
 namespace {
 
 // One load of every outcome that the log holds, oldest first: a line written before the log
@@ -174,7 +178,7 @@ TEST_P(LinhasDoRegistro, TabelaEJsonMostramAsMesmasLinhas) {
   const auto &caso = GetParam();
   teste::PastaTemporaria pasta;
   pasta.Escreve("cargas.jsonl", caso.linha + "\n");
-  const auto u = registro::UltimasLinhas(pasta / "cargas.jsonl", 20);
+  const auto u = carga::registro::UltimasLinhas(pasta / "cargas.jsonl", 20);
   EXPECT_EQ(u.linhas.size(), caso.carga ? 1u : 0u);
   EXPECT_EQ(u.ruins, caso.carga ? 0u : 1u);
 
@@ -217,7 +221,7 @@ const CasoHora kHoras[] = {
 class Horas : public ::testing::TestWithParam<CasoHora> {};
 
 TEST_P(Horas, LidaOuMostradaComoGuardada) {
-  EXPECT_EQ(EmMenosTres([&] { return registro::DataHora(GetParam().inicio); }),
+  EXPECT_EQ(EmMenosTres([&] { return carga::registro::DataHora(GetParam().inicio); }),
             GetParam().mostrado);
 }
 
@@ -306,23 +310,23 @@ TEST(Historico, UltimasLinhasBoasEAsRuinsContadas) {
       log += R"({"n":15})"
              "\n";
     if (i == 20) log += "\n";
-    if (i == 25) log += "{\"longa\":\"" + std::string(registro::kMaiorLinha, 'x') + "\"}\n";
+    if (i == 25) log += "{\"longa\":\"" + std::string(carga::registro::kMaiorLinha, 'x') + "\"}\n";
   }
   log += R"({"n":31,"cortada)";
   pasta.Escreve("cargas.jsonl", log);
-  const auto u = registro::UltimasLinhas(pasta / "cargas.jsonl", 3);
+  const auto u = carga::registro::UltimasLinhas(pasta / "cargas.jsonl", 3);
   EXPECT_TRUE(u.existe);
   EXPECT_EQ(u.linhas, (std::deque<std::string>{carga(28), carga(29), carga(30)}));
   EXPECT_EQ(u.ruins, 6u);
 
-  const auto todas = registro::UltimasLinhas(pasta / "cargas.jsonl", 1000);
+  const auto todas = carga::registro::UltimasLinhas(pasta / "cargas.jsonl", 1000);
   ASSERT_EQ(todas.linhas.size(), 30u);
   EXPECT_EQ(todas.linhas.front(), carga(1));
 
-  const auto nenhum = registro::UltimasLinhas(pasta / "nao-existe.jsonl", 3);
+  const auto nenhum = carga::registro::UltimasLinhas(pasta / "nao-existe.jsonl", 3);
   EXPECT_FALSE(nenhum.existe);
   EXPECT_TRUE(nenhum.linhas.empty());
-  EXPECT_THROW(registro::UltimasLinhas(pasta.Caminho(), 3), std::runtime_error);  // a folder
+  EXPECT_THROW(carga::registro::UltimasLinhas(pasta.Caminho(), 3), std::runtime_error);  // a folder
 }
 
 // What ExecutaHistorico prints on each output: the table or the lines; the count of bad lines

@@ -18,6 +18,8 @@
 #include "tests/support/processo.h"
 #include "tests/support/simulador.h"
 
+using simulador::Simulador;
+
 namespace {
 
 const std::vector<std::string> kLayouts = {"001 PRIMEIRO", "002 SEGUNDO", "003 TERCEIRO",

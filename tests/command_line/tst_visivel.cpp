@@ -3,6 +3,8 @@
 
 #include "command_line/visivel.h"
 
+using linha_comando::Visivel;
+
 namespace {
 
 struct Caso {

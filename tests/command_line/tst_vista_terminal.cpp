@@ -7,6 +7,10 @@
 #include <atomic>
 #include <sstream>
 
+using linha_comando::Colunas;
+using linha_comando::LinhaDeProgresso;
+using linha_comando::VistaTerminal;
+
 namespace {
 
 struct CasoLinha {

@@ -22,6 +22,7 @@ using teste::kQuadros;
 using teste::kTitulo;
 using teste::Registro;
 using janela_qt::Executa;
+using simulador::Simulador;
 
 namespace {
 

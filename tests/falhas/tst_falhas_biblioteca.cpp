@@ -10,6 +10,7 @@
 #include "tests/support/programa_falhas.h"
 
 using teste::Caixa;
+using simulador::Simulador;
 
 class TstFalhasBiblioteca : public QObject {
   Q_OBJECT

@@ -536,7 +536,7 @@ TEST_F(Carga, ArquivoMudadoDuranteACargaNaoMudaOQueVai) {
     const carga::Resultado r = Carrega(muda, u"Total", u"");
     EXPECT_EQ(r.status, carga::Concluida) << r.mensagem;
     EXPECT_EQ(Quadros(), (std::vector<std::string>{"*38|001 A", "*38|002 B", "*38|003 C"}));
-    EXPECT_EQ(r.sha256, sha256::Hex(inicio));
+    EXPECT_EQ(r.sha256, carga::sha256::Hex(inicio));
     EXPECT_EQ(muda.comandos, 3);
   }
 }
@@ -606,7 +606,7 @@ TEST_F(Carga, ParcialLeOArquivoUmaVezInteiro) {
   for (int i = 0; i < 400; ++i) bytes += LinhaDe(i == 0 ? "001" : "002", 70) + "\r\n";
   teste::PastaTemporaria::EscreveLeiaute(bytes);
   const carga::Resultado r = Carrega(vista, u"Parcial", u"001");
-  EXPECT_EQ(r.sha256, sha256::Hex(bytes));
+  EXPECT_EQ(r.sha256, carga::sha256::Hex(bytes));
   EXPECT_EQ(Quadros().size(), 1u);
   EXPECT_EQ(vista.comandos, 1);
 }

@@ -27,6 +27,12 @@
 #include "tests/support/linhas.h"
 #include "tests/support/pasta_temporaria.h"
 
+using carga::ArquivoLeiaute;
+using carga::CodigosBanco;
+using carga::LeitorLeiaute;
+using carga::TamanhoLeiaute;
+using carga::Verifica;
+
 namespace {
 
 using teste::PastaTemporaria;
@@ -112,7 +118,7 @@ TEST_P(Leitor, DaAsLinhasDoArquivo) {
     ASSERT_TRUE(linha.has_value());
     // The file's own bytes for the printer; one character per byte for the operator, and the
     // same bytes again when encoded.
-    EXPECT_EQ(linha->Bytes, caso.linhas[i].texto);
+    EXPECT_EQ(linha->bytes, caso.linhas[i].texto);
     EXPECT_EQ(linha->Texto.size(), caso.linhas[i].texto.size());
     EXPECT_EQ(ParaTexto8(linha->Texto), caso.linhas[i].texto);
     EXPECT_EQ(linha->Codigo.size(), caso.linhas[i].codigo.size());
@@ -357,7 +363,7 @@ TEST(Achados, OLeitorDaJanelaComoACarga) {
     const ArquivoLeiaute arquivo = ArquivoLeiaute::Le();
     EXPECT_EQ(arquivo.Bytes(), c.bytes);
     std::vector<std::string> quadros;
-    for (const auto &linha : arquivo.Linhas()) quadros.push_back("*38|" + linha.Bytes);
+    for (const auto &linha : arquivo.Linhas()) quadros.push_back("*38|" + linha.bytes);
     EXPECT_EQ(quadros, c.quadros);
     std::vector<std::string> achados;
     for (const auto &a : Verifica(arquivo)) achados.push_back(a.texto);

@@ -58,6 +58,8 @@ void operator delete[](void *p, size_t) noexcept {
 
 namespace {
 
+using carga::CodigosBanco;
+using carga::LeitorLeiaute;
 using teste::PastaTemporaria;
 
 // What CodigosBanco may hold beyond its list: a few short strings, whatever the file's size.

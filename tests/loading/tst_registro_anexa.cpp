@@ -25,8 +25,8 @@
 
 namespace {
 
-registro::Resumo UmResumo(const std::u16string &banco) {
-  registro::Resumo r;
+carga::registro::Resumo UmResumo(const std::u16string &banco) {
+  carga::registro::Resumo r;
   r.pedido = {carga::Tipo::Parcial, banco, 1, 9600};
   r.inicio = "2026-01-01T00:00:00Z";
   r.resultado.comandos = {{banco.substr(0, 3), 2, 1, ""}};
@@ -47,7 +47,7 @@ class RegistroAnexa : public ::testing::Test {
     const char *antes = std::getenv("XDG_STATE_HOME");
     if (antes != nullptr) estadoAnterior_ = antes;
     setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "estado").c_str(), 1);
-    log_ = registro::CaminhoRegistro();
+    log_ = carga::registro::CaminhoRegistro();
     // The machine's log, when a test wants one, is in the test's folder: never /var/log's.
     const char *maquina = std::getenv("LEIAUTE_REGISTRO_MAQUINA");
     if (maquina != nullptr) maquinaAnterior_ = maquina;
@@ -72,7 +72,7 @@ class RegistroAnexa : public ::testing::Test {
 
 // The file-size limit makes the kernel write only part of the line, as a full disk does.
 TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
-  registro::Anexa(UmResumo(u"001"), "linha de comando");
+  carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
   const std::string antes = Le(log_);
   ASSERT_FALSE(antes.empty());
 
@@ -81,13 +81,13 @@ TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
   const rlimit apertado{static_cast<rlim_t>(antes.size() + 10), limite.rlim_max};
   const auto sinalAnterior = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &apertado), 0);
-  EXPECT_THROW(registro::Anexa(UmResumo(u"237"), "linha de comando"), std::runtime_error);
+  EXPECT_THROW(carga::registro::Anexa(UmResumo(u"237"), "linha de comando"), std::runtime_error);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
   static_cast<void>(std::signal(SIGXFSZ, sinalAnterior));
   EXPECT_EQ(Le(log_), antes) << "a failed append left part of its line";
 
   // The next load's line stands on its own: every line of the log parses.
-  registro::Anexa(UmResumo(u"341"), "linha de comando");
+  carga::registro::Anexa(UmResumo(u"341"), "linha de comando");
   std::istringstream linhas(Le(log_));
   std::string linha;
   int n = 0;
@@ -102,12 +102,12 @@ TEST_F(RegistroAnexa, LinhaCortadaNaoFicaPelaMetade) {
 TEST_F(RegistroAnexa, FifoERecusadaSemEsperar) {
   std::filesystem::create_directories(log_.parent_path());
   ASSERT_EQ(mkfifo(log_.c_str(), 0600), 0);
-  EXPECT_THROW(registro::Anexa(UmResumo(u"001"), "janela"), std::runtime_error);
+  EXPECT_THROW(carga::registro::Anexa(UmResumo(u"001"), "janela"), std::runtime_error);
 
   const int leitor = open(log_.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(leitor, 0);
   try {
-    registro::Anexa(UmResumo(u"001"), "janela");
+    carga::registro::Anexa(UmResumo(u"001"), "janela");
     ADD_FAILURE() << "a FIFO was taken for the log";
   } catch (const std::runtime_error &e) {
     EXPECT_NE(std::string(e.what()).find("não é um arquivo comum"), std::string::npos) << e.what();
@@ -123,14 +123,14 @@ TEST_F(RegistroAnexa, FifoERecusadaSemEsperar) {
 TEST_F(RegistroAnexa, CadaLinhaLevaOContextoDaTentativa) {
   const std::string leiaute = "001 AAA\r\n002 BBB\r\n";
   teste::PastaTemporaria::EscreveLeiaute(leiaute);
-  registro::Resumo r = UmResumo(u"001");
+  carga::registro::Resumo r = UmResumo(u"001");
   r.inicio.clear();
-  r.sha256 = sha256::Hex(leiaute);  // the fingerprint of the bytes the caller read
-  registro::Anexa(r, "linha de comando");
+  r.sha256 = carga::sha256::Hex(leiaute);  // the fingerprint of the bytes the caller read
+  carga::registro::Anexa(r, "linha de comando");
   r.sha256 = "";  // the caller read no file
   r.inicio = "2026-12-13T18:02:11-03:00";
   r.fim = "2026-12-13T18:02:19-03:00";
-  registro::Anexa(r, "linha de comando");
+  carga::registro::Anexa(r, "linha de comando");
 
   std::istringstream linhas(Le(log_));
   std::string texto;
@@ -141,7 +141,7 @@ TEST_F(RegistroAnexa, CadaLinhaLevaOContextoDaTentativa) {
   ASSERT_EQ(gethostname(maquina, sizeof maquina - 1), 0);
   EXPECT_EQ(j["maquina"], maquina);
   EXPECT_EQ(j["pasta"], std::filesystem::current_path().string());
-  EXPECT_EQ(j["sha256"], sha256::Hex(leiaute));
+  EXPECT_EQ(j["sha256"], carga::sha256::Hex(leiaute));
   EXPECT_EQ(j["dispositivo"], "");
   EXPECT_EQ(j["origem"], "linha de comando");
   const std::regex local(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
@@ -168,7 +168,7 @@ TEST_F(RegistroAnexa, HoraLocalComODesvioDoFuso) {
     SCOPED_TRACE(c.tz);
     setenv("TZ", c.tz, 1);
     tzset();
-    const std::string agora = registro::Agora();
+    const std::string agora = carga::registro::Agora();
     EXPECT_TRUE(agora.ends_with(c.fim)) << agora;
   }
   if (tz)
@@ -212,10 +212,10 @@ TEST_F(RegistroAnexa, RegistroDaMaquinaAoLadoDoUsuario) {
     fs::remove(log_);
     c.prepara();
     setenv("LEIAUTE_REGISTRO_MAQUINA", maquina.c_str(), 1);
-    ASSERT_EQ(registro::CaminhoRegistroMaquina(), maquina);
+    ASSERT_EQ(carga::registro::CaminhoRegistroMaquina(), maquina);
     testing::internal::CaptureStderr();
-    registro::Anexa(UmResumo(u"001"), "linha de comando");
-    registro::Anexa(UmResumo(u"002"), "linha de comando");
+    carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
+    carga::registro::Anexa(UmResumo(u"002"), "linha de comando");
     const std::string erros = testing::internal::GetCapturedStderr();
 
     const std::string doUsuario = Le(log_);
@@ -226,7 +226,7 @@ TEST_F(RegistroAnexa, RegistroDaMaquinaAoLadoDoUsuario) {
       EXPECT_EQ(Le(maquina), doUsuario) << "the same lines in both logs";
     }
     // --historico reads the machine's log when there is one, else the user's.
-    EXPECT_EQ(registro::CaminhoHistorico(), c.historicoNaMaquina ? maquina : log_);
+    EXPECT_EQ(carga::registro::CaminhoHistorico(), c.historicoNaMaquina ? maquina : log_);
     if (c.aviso) {
       EXPECT_NE(erros.find("Registro de cargas da máquina não gravado"), std::string::npos)
           << erros;
@@ -240,9 +240,9 @@ TEST_F(RegistroAnexa, RegistroDaMaquinaAoLadoDoUsuario) {
 
   // Unset, the package's place; set empty or relative, none at all.
   setenv("LEIAUTE_REGISTRO_MAQUINA", "relativo/cargas.jsonl", 1);
-  EXPECT_EQ(registro::CaminhoRegistroMaquina(), fs::path());
+  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), fs::path());
   setenv("LEIAUTE_REGISTRO_MAQUINA", "", 1);
-  EXPECT_EQ(registro::CaminhoRegistroMaquina(), fs::path());
+  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), fs::path());
   unsetenv("LEIAUTE_REGISTRO_MAQUINA");
-  EXPECT_EQ(registro::CaminhoRegistroMaquina(), "/var/log/leiaute-cheque/cargas.jsonl");
+  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), "/var/log/leiaute-cheque/cargas.jsonl");
 }

@@ -46,19 +46,19 @@ TEST(Sha256, VetoresPadrao) {
   };
   for (const auto &v : vetores) {
     SCOPED_TRACE(v.nome);
-    EXPECT_EQ(sha256::Hex(v.entrada), v.digest);
+    EXPECT_EQ(carga::sha256::Hex(v.entrada), v.digest);
   }
 }
 
 // The same bytes in two pieces, split anywhere, give the same digest as in one.
 TEST(Sha256, QualquerDivisaoDaEntrada) {
   const std::string bytes = Bytes(130);
-  const std::string inteiro = sha256::Hex(bytes);
+  const std::string inteiro = carga::sha256::Hex(bytes);
   for (size_t corte = 0; corte <= bytes.size(); ++corte) {
-    sha256::Sha256 h;
+    carga::sha256::Sha256 h;
     h.Acrescenta(std::string_view(bytes).substr(0, corte));
     h.Acrescenta(std::string_view(bytes).substr(corte));
-    EXPECT_EQ(sha256::Hex(h.Fim()), inteiro) << corte;
+    EXPECT_EQ(carga::sha256::Hex(h.Fim()), inteiro) << corte;
   }
 }
 
@@ -70,8 +70,8 @@ TEST(Sha256, IgualAoSha256sum) {
     const std::string bytes = Bytes(n);
     teste::PastaTemporaria::EscreveLeiaute(bytes);
     const std::string esperado = Sha256sum("LEIAUTE.TXT");
-    EXPECT_EQ(sha256::Hex(bytes), esperado);
-    EXPECT_EQ(registro::Sha256Leiaute(), esperado);
+    EXPECT_EQ(carga::sha256::Hex(bytes), esperado);
+    EXPECT_EQ(carga::registro::Sha256Leiaute(), esperado);
   }
 }
 
@@ -79,13 +79,13 @@ TEST(Sha256, IgualAoSha256sum) {
 // a FIFO (refused at once, never waited on).
 TEST(Sha256, LeiauteQueUmaCargaNaoLeDaVazio) {
   teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};
-  EXPECT_EQ(registro::Sha256Leiaute(), "");
+  EXPECT_EQ(carga::registro::Sha256Leiaute(), "");
   teste::PastaTemporaria::EscreveLeiaute(Bytes(32768));
-  EXPECT_EQ(registro::Sha256Leiaute(), "");
+  EXPECT_EQ(carga::registro::Sha256Leiaute(), "");
   std::filesystem::remove("LEIAUTE.TXT");
   std::filesystem::create_directory("LEIAUTE.TXT");
-  EXPECT_EQ(registro::Sha256Leiaute(), "");
+  EXPECT_EQ(carga::registro::Sha256Leiaute(), "");
   std::filesystem::remove("LEIAUTE.TXT");
   ASSERT_EQ(mkfifo("LEIAUTE.TXT", 0600), 0);
-  EXPECT_EQ(registro::Sha256Leiaute(), "");
+  EXPECT_EQ(carga::registro::Sha256Leiaute(), "");
 }

@@ -35,7 +35,7 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
 # --- Debian's checker: no error and no warning. Info and pedantic tags are shown, and the ones
-# that stay are named, with why, in the README.
+# that stay are named, with why, in tests/README.md.
 set +e
 lintian --pedantic --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1
 estado=$?

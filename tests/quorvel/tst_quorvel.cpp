@@ -25,6 +25,8 @@
 #include "quorvel/protocolo.h"
 #include "tests/support/simulador.h"
 
+using simulador::Simulador;
+
 using namespace std::string_literals;
 
 namespace {

@@ -25,6 +25,11 @@
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/simulador.h"
 
+using simulador::AmbienteAtual;
+using simulador::IniciaProcesso;
+using simulador::ProcessoFilho;
+using simulador::Simulador;
+
 using namespace quorvel;
 using namespace std::string_literals;
 

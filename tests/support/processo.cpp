@@ -19,7 +19,7 @@ Processo::Processo(const std::string &programa, const std::vector<std::string> &
   env.reserve(ambiente.size());
   for (const auto &[nome, valor] : ambiente)
     env.push_back(std::string(nome).append("=").append(valor));
-  const ProcessoFilho filho = IniciaProcesso(args, env, pasta, true);
+  const simulador::ProcessoFilho filho = simulador::IniciaProcesso(args, env, pasta, true);
   pid_ = filho.pid;
   saida_ = filho.saida;
   erros_ = filho.erros;

@@ -31,7 +31,7 @@ inline const QByteArray kLeiaute = "001 AAA\r\n  002 BBB  \r\n003 \xC7\t|x\r\n00
 inline const QStringList kQuadros = {"*38|001 AAA", "*38|002 BBB", "*38|003 \\xc7\\x09|x",
                                      "*38|004 DDD", "*38|005 EEE"};
 
-inline QStringList Registro(const Simulador &sim) {
+inline QStringList Registro(const simulador::Simulador &sim) {
   QStringList r;
   for (const auto &l : sim.Linhas()) r << QString::fromStdString(l);
   return r;

@@ -9,12 +9,14 @@
 #include <ostream>
 #include <string>
 
+namespace linha_comando {
+
 // Puts log lines in the order of their start (inicio), which is not the order in which they
 // were written when loads overlap; a line without a readable start stays after its neighbour.
 void OrdenaPorInicio(std::deque<std::string> &linhas);
 
 // The table of `linhas` (log lines as stored): a heading and one row per load's line
-// (registro::EhCarga), each ending in a line break; other lines are left out and counted in
+// (carga::registro::EhCarga), each ending in a line break; other lines are left out and counted in
 // `ruins`. Columns: start, device, folder, load, sent ("N de M" when the line has the total),
 // unconfirmed, status, the file's SHA-256 (its first 8 digits), message. Texts from the log are
 // shown with control and format characters escaped, and each column cut to its width with "…".
@@ -26,3 +28,5 @@ std::string TabelaHistorico(const std::deque<std::string> &linhas, size_t &ruins
 // be read.
 int ExecutaHistorico(const std::filesystem::path &caminho, size_t n, bool json, std::ostream &saida,
                      std::ostream &erros);
+
+}  // namespace linha_comando

@@ -5,7 +5,7 @@
 
 #include "loading/carga.h"
 
-namespace saida {
+namespace linha_comando::saida {
 
 enum Status : int {
   Concluida = carga::Concluida,                    // every command confirmed; --verifica: clean
@@ -16,4 +16,4 @@ enum Status : int {
   Recusada = 5,  // the check found what changes what the printer receives: nothing was sent
 };
 
-}  // namespace saida
+}  // namespace linha_comando::saida

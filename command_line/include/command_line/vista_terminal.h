@@ -10,6 +10,8 @@
 
 #include "loading/carga.h"
 
+namespace linha_comando {
+
 // The progress line: `caption` (Lbl_Banco's) and "12 de 40", in at most `largura` - 1 columns,
 // so that it never reaches the terminal's last column and never wraps. When it does not fit,
 // the caption is cut (ending in "…") before the count is; a terminal too narrow even for the
@@ -54,3 +56,5 @@ class VistaTerminal final : public carga::Andamento {
   bool desenhou_ = false;
   bool paradaAoDesenhar_ = false;  // a stop had been asked when the line was last drawn
 };
+
+}  // namespace linha_comando

@@ -99,10 +99,10 @@ Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo, Tipo
 // BancoNaoEncontrado, and the message names the banks without one. One bank is the one-bank
 // partial load, end to end.
 Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo,
-                       const std::vector<std::u16string> &Bancos, const Regras &regras = {});
+                       const std::vector<std::u16string> &bancos, const Regras &regras = {});
 
 // The same, on LEIAUTE.TXT of the current folder read once, as the one-bank load reads it.
-Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &Bancos,
+Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &bancos,
                        const Regras &regras = {});
 
 // The banks of `bancos` (as given, in their order, each once) that no line of the file answers.

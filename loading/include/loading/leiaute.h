@@ -9,20 +9,22 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr const char *NomeLeiaute = "LEIAUTE.TXT";
+namespace carga {
+
+inline constexpr const char *kNomeLeiaute = "LEIAUTE.TXT";
 
 struct LinhaLeiaute {
   std::u16string Texto;   // the line less its leading and trailing spaces
   std::u16string Codigo;  // the first three characters of Texto (fewer if it is shorter)
   // Texto's bytes as the file holds them: what is sent to the printer, never converted back
   // from Texto, so that no byte depends on the code page's round trip.
-  std::string Bytes;
-  int Numero = 0;  // the line's number in the file, from 1
+  std::string bytes;
+  int numero = 0;  // the line's number in the file, from 1
 };
 
 // A leading UTF-8 byte order mark, which an editor writes when it saves "UTF-8 with BOM". The
 // reader drops it from the first line: it is never part of a bank code nor sent to the printer.
-inline constexpr std::string_view MarcaBom = "\xEF\xBB\xBF";
+inline constexpr std::string_view kMarcaBom = "\xEF\xBB\xBF";
 
 // Byte length of the file; throws when it is missing or unreadable, and std::overflow_error
 // when it is longer than 32,767 bytes.
@@ -97,3 +99,5 @@ class ArquivoLeiaute {
 // Reads the whole file, whatever its size, holding at most three bytes of any one line: its
 // memory is the list itself (one short entry per line), never a line's length.
 std::vector<std::u16string> CodigosBanco();
+
+}  // namespace carga

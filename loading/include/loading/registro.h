@@ -19,10 +19,10 @@
 #include "loading/carga.h"
 #include "loading/verificacao.h"
 
-namespace registro {
+namespace carga::registro {
 
-inline constexpr const char *OrigemJanela = "janela";
-inline constexpr const char *OrigemLinhaComando = "linha de comando";
+inline constexpr const char *kOrigemJanela = "janela";
+inline constexpr const char *kOrigemLinhaComando = "linha de comando";
 
 // What was asked for.
 struct Pedido {
@@ -147,4 +147,4 @@ std::optional<int64_t> Instante(const std::string &inicio);
 Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::string &origem,
                        const carga::Regras &regras = {}, const ArquivoLeiaute *arquivo = nullptr);
 
-}  // namespace registro
+}  // namespace carga::registro

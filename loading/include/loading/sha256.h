@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sha256 {
+namespace carga::sha256 {
 
 // Takes the bytes in any number of pieces; Fim gives the digest of all of them.
 class Sha256 {
@@ -31,4 +31,4 @@ std::string Hex(const std::array<uint8_t, 32> &digest);
 // Hex of the digest of `bytes`.
 std::string Hex(std::string_view bytes);
 
-}  // namespace sha256
+}  // namespace carga::sha256

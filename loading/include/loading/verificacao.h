@@ -9,6 +9,8 @@
 
 #include "loading/leiaute.h"
 
+namespace carga {
+
 struct Achado {
   int linha;          // 1-based line number; 0 when it concerns the whole file
   std::string texto;  // UTF-8, Portuguese; may hold the file's control characters raw
@@ -39,3 +41,5 @@ Verificacao VerificaLeiaute();
 
 // The findings that make a load refuse the file.
 std::vector<Achado> Bloqueios(const std::vector<Achado> &achados);
+
+}  // namespace carga

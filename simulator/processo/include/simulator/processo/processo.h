@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace simulador {
+
 // A started child: its process id and the read ends of the pipes that carry its output.
 struct ProcessoFilho {
   pid_t pid = -1;
@@ -26,3 +28,5 @@ ProcessoFilho IniciaProcesso(const std::vector<std::string> &argv,
 
 // This process's own environment, in the form IniciaProcesso takes.
 std::vector<std::string> AmbienteAtual();
+
+}  // namespace simulador

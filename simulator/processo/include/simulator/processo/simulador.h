@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace simulador {
+
 class Simulador {
  public:
   // Starts the simulator with `opcoes` after "--pty --record <file in a fresh temporary
@@ -50,3 +52,5 @@ class Simulador {
   pid_t pid_ = -1;
   int saida_ = -1;  // the child's stdout: its end of file tells that it has ended
 };
+
+}  // namespace simulador
