@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "printer_link/ld_so_conf_posix.h"
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 
