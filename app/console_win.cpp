@@ -9,6 +9,8 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
+
 namespace {
 
 // The console's escape that clears from the cursor to the end of the line.

@@ -29,6 +29,8 @@
 #include "quorvel/protocolo.h"
 #include "simulator/processo/simulador.h"
 
+using ecf::EnviaComando;
+
 extern char **environ;
 
 namespace {

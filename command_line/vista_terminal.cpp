@@ -5,6 +5,8 @@
 #include "command_line/visivel.h"
 #include "printer_link/texto.h"
 
+using ecf::Utf8;
+
 namespace {
 
 // The code point that starts at `utf8[i]`, and how many bytes it takes. A byte that does not

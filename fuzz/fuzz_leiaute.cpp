@@ -19,6 +19,8 @@
 #include "printer_link/texto.h"
 #include "verifica.h"
 
+using ecf::ParaTexto8;
+
 namespace {
 
 std::filesystem::path pasta;

@@ -16,6 +16,8 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeTexto8;
+
 namespace {
 
 constexpr std::uintmax_t kLimite = INT16_MAX;  // the load run keeps the length in 16 bits

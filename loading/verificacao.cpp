@@ -11,6 +11,9 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace {
 
 // "*38|" and the line must fit the 16-bit length that the exchange hands to the library.

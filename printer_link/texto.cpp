@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ecf {
+
 namespace {
 
 constexpr char32_t kTroca = 0xFFFD;
@@ -99,3 +101,5 @@ std::u16string DeUtf8(std::string_view texto) {
   }
   return r;
 }
+
+}  // namespace ecf

@@ -14,6 +14,7 @@
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
 using form1::Controle;
 using form1::Icone;
 

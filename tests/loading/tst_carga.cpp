@@ -24,6 +24,9 @@
 #include "tests/loading/pasta_leiaute.h"
 #include "tests/support/vista_gravadora.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace {
 
 using carga::Icone;

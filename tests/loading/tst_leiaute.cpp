@@ -26,6 +26,9 @@
 #include "tests/loading/pasta_leiaute.h"
 #include "tests/support/arquivos_com_achados.h"
 
+using ecf::DeTexto8;
+using ecf::ParaTexto8;
+
 namespace {
 
 using teste::PastaLeiaute;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+using ecf::DeTexto8;
+using ecf::DeUtf8;
+using ecf::ParaTexto8;
+using ecf::Utf8;
+
 namespace {
 
 struct Par {

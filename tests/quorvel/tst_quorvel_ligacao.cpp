@@ -19,6 +19,8 @@
 #include "quorvel/escapa.h"
 #include "tests/support/simulador.h"
 
+using ecf::EnviaComando;
+
 namespace {
 
 class Ligacao : public ::testing::Test {

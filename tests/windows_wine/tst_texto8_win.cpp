@@ -7,6 +7,9 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeTexto8;
+using ecf::ParaTexto8;
+
 namespace {
 
 TEST(Texto8Windows, PaginaDeCodigoDoSistemaE1252) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace ecf {
+
 // Each byte becomes one character.
 std::u16string DeTexto8(std::string_view bytes);
 
@@ -24,3 +26,5 @@ std::string Utf8(std::u16string_view texto);
 
 // A byte that does not start or continue a valid sequence becomes U+FFFD.
 std::u16string DeUtf8(std::string_view texto);
+
+}  // namespace ecf
