@@ -19,17 +19,6 @@ namespace ecf {
 
 namespace {
 
-std::string Utf8(const std::wstring &texto) {
-  std::string utf8;
-  if (texto.empty()) return utf8;
-  const int tamanho = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                          nullptr, 0, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(tamanho));
-  WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), utf8.data(),
-                      tamanho, nullptr, nullptr);
-  return utf8;
-}
-
 // The system's text for `codigo`, in the system's language, as UTF-8 (the texts of the
 // messages this code builds). Its inserts are not filled in by the system (a text may have
 // more than the caller knows of): "%1", the file, becomes `arquivo`, any other is dropped.
