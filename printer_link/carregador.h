@@ -38,10 +38,13 @@ class SaidaParaErros {
   SaidaParaErros &operator=(const SaidaParaErros &) = delete;
 
  private:
-  // What the end puts back: the program's own standard output on a saved descriptor and, where
-  // the system has one, the process's standard output handle.
-  int salva_ = -1;
-  void *antes_ = nullptr;
+  // What the end puts back, as each system keeps it: the program's own standard output on a
+  // saved descriptor and, where the system has one, the process's standard output handle.
+  struct Guardado {
+    int descritor = -1;
+    void *handle = nullptr;
+  };
+  Guardado antes_;
 };
 
 }  // namespace ecf

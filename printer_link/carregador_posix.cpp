@@ -125,23 +125,23 @@ SaidaParaErros::SaidaParaErros() {
   std::cout.flush();
   // The program's own pending output goes where it belongs.
   static_cast<void>(std::fflush(stdout));
-  salva_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  antes_.descritor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   // No standard output or no standard error: nothing to keep apart.
-  if (salva_ >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    close(salva_);
-    salva_ = -1;
+  if (antes_.descritor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    close(antes_.descritor);
+    antes_.descritor = -1;
   }
 }
 
 SaidaParaErros::~SaidaParaErros() {
-  if (salva_ < 0) return;
+  if (antes_.descritor < 0) return;
   // What the library left in stdio's buffer goes to standard error too.
   static_cast<void>(std::fflush(stdout));
   // Only EINTR could make dup2 fail here, and a signal handler that interrupts it is not
   // installed with SA_RESTART by the command line: retry.
-  while (dup2(salva_, STDOUT_FILENO) < 0 && errno == EINTR) {
+  while (dup2(antes_.descritor, STDOUT_FILENO) < 0 && errno == EINTR) {
   }
-  close(salva_);
+  close(antes_.descritor);
 }
 
 }  // namespace ecf

@@ -189,22 +189,22 @@ std::string UltimoErro() {
 SaidaParaErros::SaidaParaErros() {
   std::cout.flush();
   std::fflush(stdout);  // the program's own pending output goes where it belongs
-  antes_ = GetStdHandle(STD_OUTPUT_HANDLE);
+  antes_.handle = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
-  salva_ = _dup(1);
-  if (salva_ >= 0 && _dup2(2, 1) != 0) {
-    _close(salva_);
-    salva_ = -1;
+  antes_.descritor = _dup(1);
+  if (antes_.descritor >= 0 && _dup2(2, 1) != 0) {
+    _close(antes_.descritor);
+    antes_.descritor = -1;
   }
 }
 
 SaidaParaErros::~SaidaParaErros() {
   std::fflush(stdout);  // what the library left in the buffer goes to standard error too
-  if (salva_ >= 0) {
-    _dup2(salva_, 1);
-    _close(salva_);
+  if (antes_.descritor >= 0) {
+    _dup2(antes_.descritor, 1);
+    _close(antes_.descritor);
   }
-  SetStdHandle(STD_OUTPUT_HANDLE, antes_);
+  SetStdHandle(STD_OUTPUT_HANDLE, antes_.handle);
 }
 
 }  // namespace ecf
