@@ -76,8 +76,8 @@ class SaidaConsole : public std::streambuf {
 
   bool EscreveTexto(std::string_view texto) const {
     if (texto.empty()) return true;
-    const std::u16string largo = DeUtf8(texto);
-    const auto *p = reinterpret_cast<const wchar_t *>(largo.data());
+    const std::wstring largo = ecf::LargoDeUtf8(texto);
+    const wchar_t *p = largo.data();
     DWORD falta = static_cast<DWORD>(largo.size());
     while (falta > 0) {
       DWORD escritos = 0;

@@ -42,6 +42,7 @@
 #include "simulator/processo/simulador.h"
 
 using simulador::Simulador;
+using ecf::EnviaComando;
 
 extern char **environ;
 

@@ -25,6 +25,9 @@
 #include "printer_link/texto.h"
 #include "sistema.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace linha_comando {
 
 namespace {

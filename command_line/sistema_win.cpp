@@ -9,6 +9,8 @@
 #include "printer_link/texto.h"
 #include "sistema.h"
 
+using ecf::DeUtf8;
+
 namespace linha_comando::sistema {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "command_line/visivel.h"
 #include "printer_link/texto.h"
 
+using ecf::Utf8;
+
 namespace linha_comando {
 
 namespace {

@@ -24,6 +24,7 @@ using carga::CodigosBanco;
 using carga::kNomeLeiaute;
 using carga::LeitorLeiaute;
 using carga::TamanhoLeiaute;
+using ecf::ParaTexto8;
 
 namespace {
 

@@ -9,6 +9,11 @@
 #include "printer_link/texto.h"
 #include "verifica.h"
 
+using ecf::DeTexto8;
+using ecf::DeUtf8;
+using ecf::ParaTexto8;
+using ecf::Utf8;
+
 namespace {
 
 bool Substituto(char16_t c) {

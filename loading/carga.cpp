@@ -14,6 +14,10 @@
 #include "printer_link/comando.h"
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
+using ecf::EnviaComando;
+using ecf::Utf8;
+
 namespace carga {
 
 namespace {

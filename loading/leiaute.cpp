@@ -16,6 +16,8 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeTexto8;
+
 namespace carga {
 
 namespace {

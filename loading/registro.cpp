@@ -21,6 +21,8 @@
 #include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
+using ecf::Utf8;
+
 namespace carga::registro {
 
 namespace {

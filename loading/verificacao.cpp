@@ -11,6 +11,9 @@
 
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace carga {
 
 namespace {

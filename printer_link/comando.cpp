@@ -6,6 +6,8 @@
 
 #include "printer_link/ligacao.h"
 
+namespace ecf {
+
 namespace {
 
 constexpr std::string_view kPrefixo = "*38|";
@@ -46,7 +48,7 @@ int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito, bool *caiu
     std::string quadro;
     quadro.reserve(tamanho);
     quadro.append(kPrefixo).append(Linha);
-    const int16_t escrita = ecf::ECFWriteSerial(quadro, static_cast<int16_t>(tamanho), kTipo);
+    const int16_t escrita = ECFWriteSerial(quadro, static_cast<int16_t>(tamanho), kTipo);
     if (Caiu(escrita)) {
       // Nothing went out: the command is not counted as sent.
       semLinha = true;
@@ -68,7 +70,7 @@ int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito, bool *caiu
 
   auto le = [&] {
     try {
-      ultimo = ecf::ECFReadSerial(resposta, kTamanhoResposta, kTipo);
+      ultimo = ECFReadSerial(resposta, kTamanhoResposta, kTipo);
       algumaLeitura = true;
       semLinha = semLinha || Caiu(ultimo);
     } catch (const std::exception &) {
@@ -89,3 +91,5 @@ int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito, bool *caiu
   // nothing either.
   return escrito && algumaLeitura ? ultimo : static_cast<int16_t>(0);
 }
+
+}  // namespace ecf

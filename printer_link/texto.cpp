@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ecf {
+
 namespace {
 
 constexpr char32_t kTroca = 0xFFFD;
@@ -24,38 +26,46 @@ void Anexa(std::string &r, char32_t c) {
   }
 }
 
-void Anexa(std::u16string &r, char32_t c) {
-  if (c < 0x10000) {
-    r.push_back(static_cast<char16_t>(c));
+// One character as code units of `S`: a surrogate pair for one past U+FFFF where they are 16
+// bits wide (UTF-16: char16_t, and wchar_t on Windows), the code point itself where they are 32
+// (UTF-32: wchar_t elsewhere).
+template <typename S>
+void AnexaUnidades(S &r, char32_t c) {
+  using Unidade = typename S::value_type;
+  if (sizeof(Unidade) == 4 || c < 0x10000) {
+    r.push_back(static_cast<Unidade>(c));
   } else {
     c -= 0x10000;
-    r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    r.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    r.push_back(static_cast<Unidade>(0xD800 + (c >> 10)));
+    r.push_back(static_cast<Unidade>(0xDC00 + (c & 0x3FF)));
   }
 }
 
-}  // namespace
-
-std::string Utf8(std::u16string_view texto) {
+// UTF-16 or UTF-32 code units, as AnexaUnidades writes them, to UTF-8.
+template <typename C>
+std::string ParaUtf8(std::basic_string_view<C> texto) {
   std::string r;
   r.reserve(texto.size());
   for (size_t i = 0; i < texto.size(); ++i) {
-    const char32_t c = texto[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 &&
-        texto[i + 1] < 0xE000) {
-      Anexa(r, 0x10000 + ((c - 0xD800) << 10) + (texto[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      Anexa(r, kTroca);
-    } else {
-      Anexa(r, c);
+    const auto c = static_cast<char32_t>(texto[i]);
+    if (sizeof(C) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < texto.size()) {
+      const auto baixo = static_cast<char32_t>(texto[i + 1]);
+      if (baixo >= 0xDC00 && baixo < 0xE000) {
+        Anexa(r, 0x10000 + ((c - 0xD800) << 10) + (baixo - 0xDC00));
+        ++i;
+        continue;
+      }
     }
+    // A lone surrogate, or (32-bit units) a value that is no code point.
+    Anexa(r, (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF ? kTroca : c);
   }
   return r;
 }
 
-std::u16string DeUtf8(std::string_view texto) {
-  std::u16string r;
+// The one UTF-8 decoder, to UTF-16 or UTF-32 code units.
+template <typename S>
+S DeUtf8Para(std::string_view texto) {
+  S r;
   r.reserve(texto.size());
   size_t i = 0;
   while (i < texto.size()) {
@@ -78,7 +88,7 @@ std::u16string DeUtf8(std::string_view texto) {
       continuacoes = 3;
       minimo = 0x10000;
     } else {
-      Anexa(r, kTroca);
+      AnexaUnidades(r, kTroca);
       ++i;
       continue;
     }
@@ -90,12 +100,32 @@ std::u16string DeUtf8(std::string_view texto) {
     // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8 either.
     if (j - i != static_cast<size_t>(continuacoes) + 1 || c < minimo ||
         (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-      Anexa(r, kTroca);
+      AnexaUnidades(r, kTroca);
       ++i;
       continue;
     }
-    Anexa(r, c);
+    AnexaUnidades(r, c);
     i = j;
   }
   return r;
 }
+
+}  // namespace
+
+std::string Utf8(std::u16string_view texto) {
+  return ParaUtf8(texto);
+}
+
+std::string Utf8(std::wstring_view texto) {
+  return ParaUtf8(texto);
+}
+
+std::u16string DeUtf8(std::string_view texto) {
+  return DeUtf8Para<std::u16string>(texto);
+}
+
+std::wstring LargoDeUtf8(std::string_view texto) {
+  return DeUtf8Para<std::wstring>(texto);
+}
+
+}  // namespace ecf

@@ -4,6 +4,8 @@
 
 #include "printer_link/texto.h"
 
+namespace ecf {
+
 namespace {
 
 // Bytes 0x80..0x9F of windows-1252. The five bytes the code page leaves undefined map to the
@@ -40,3 +42,5 @@ std::string ParaTexto8(std::u16string_view texto) {
   for (const char16_t c : texto) bytes.push_back(ParaByte(c));
   return bytes;
 }
+
+}  // namespace ecf

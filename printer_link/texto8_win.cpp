@@ -4,6 +4,8 @@
 
 #include "printer_link/texto.h"
 
+namespace ecf {
+
 std::u16string DeTexto8(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int n =
@@ -24,3 +26,5 @@ std::string ParaTexto8(std::u16string_view texto) {
                       bytes.data(), n, nullptr, nullptr);
   return bytes;
 }
+
+}  // namespace ecf

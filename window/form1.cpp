@@ -14,6 +14,8 @@
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 
+using ecf::DeUtf8;
+
 namespace form1 {
 
 namespace {

@@ -25,6 +25,9 @@
 #include "tests/support/processo.h"
 #include "tests/support/sha256sum.h"
 
+using ecf::DeUtf8;
+using ecf::ParaTexto8;
+
 namespace {
 
 const std::string kOnze = "0,0,0,0,0,0,0,0,0,0,0";  // eleven reads with nothing: unconfirmed

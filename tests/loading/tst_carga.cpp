@@ -25,6 +25,9 @@
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace {
 
 using carga::Icone;

@@ -33,6 +33,9 @@ using carga::LeitorLeiaute;
 using carga::TamanhoLeiaute;
 using carga::Verifica;
 
+using ecf::DeTexto8;
+using ecf::ParaTexto8;
+
 namespace {
 
 using teste::PastaTemporaria;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "printer_link/comando.h"
+#include "printer_link/ld_so_conf_posix.h"
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
@@ -253,7 +254,7 @@ TEST(Busca, UmaSaidaParaVariasChamadasEDepoisADoPrograma) {
   const Capturado primeira = Captura([] {
     std::printf("programa 1\n");  // left in stdio's buffer
     EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
-    EXPECT_EQ(EnviaComando("001"), 1);
+    EXPECT_EQ(ecf::EnviaComando("001"), 1);
     {
       const ecf::SaidaDaBiblioteca fora;
       {
@@ -269,7 +270,7 @@ TEST(Busca, UmaSaidaParaVariasChamadasEDepoisADoPrograma) {
   EXPECT_EQ(Conta(primeira.erros, "fake (descritor 1): ECFWriteSerial\n"), 2) << primeira.erros;
   EXPECT_EQ(Conta(primeira.erros, "fake (stdio): ECFReadSerial\n"), 2) << primeira.erros;
   const Capturado segunda = Captura([] {
-    EXPECT_EQ(EnviaComando("003"), 1);
+    EXPECT_EQ(ecf::EnviaComando("003"), 1);
     std::cout << "programa 3" << std::endl;
   });
   EXPECT_EQ(segunda.saida, "programa 3\n");

@@ -16,6 +16,8 @@
 #include "tests/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 
+using ecf::EnviaComando;
+
 namespace {
 
 using namespace std::string_literals;

@@ -1,6 +1,7 @@
 // The text conversions. The 8-bit one: windows-1252 as the WHATWG encoding standard maps it, so
 // that every byte value survives a round trip, and '?' for a character that the code page lacks.
-// UTF-8: every code point both ways, a lone surrogate and every malformed sequence as U+FFFD.
+// UTF-8: every code point both ways, a lone surrogate and every malformed sequence as U+FFFD;
+// the same for the system's wide strings (UTF-32 here, UTF-16 on Windows).
 #include "printer_link/texto.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using ecf::DeTexto8;
+using ecf::DeUtf8;
+using ecf::LargoDeUtf8;
+using ecf::ParaTexto8;
+using ecf::Utf8;
 
 namespace {
 
@@ -169,6 +176,45 @@ TEST(Utf8, SequenciaInvalidaViraFFFDPorByte) {
   for (const auto &caso : casos) {
     SCOPED_TRACE(caso.nome);
     EXPECT_EQ(DeUtf8(caso.bytes), caso.texto);
+  }
+}
+
+struct CasoLargo {
+  const char *nome;
+  std::wstring texto;
+  std::string bytes;
+};
+
+// Wide strings take the same way: the compiler writes each wide literal in the system's own
+// form (one unit per character in UTF-32, a surrogate pair past U+FFFF in UTF-16).
+TEST(Utf8, LargoNosDoisSentidos) {
+  const CasoLargo casos[] = {
+      {"vazio", L"", ""},
+      {"com NUL", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+      {"ç e ã", L"a\u00E7\u00E3o", "a\xC3\xA7\xC3\xA3o"},
+      {"euro", L"\u20AC", "\xE2\x82\xAC"},
+      {"emoji entre letras", L"x\U0001F600y", "x\xF0\x9F\x98\x80y"},
+      {"U+10FFFF, o último", L"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    EXPECT_EQ(Utf8(caso.texto), caso.bytes);
+    EXPECT_EQ(LargoDeUtf8(caso.bytes), caso.texto);
+  }
+}
+
+// What is no character in either direction becomes U+FFFD.
+TEST(Utf8, LargoInvalidoViraFFFD) {
+  const std::wstring substituto(1, static_cast<wchar_t>(0xDC00));
+  EXPECT_EQ(Utf8(L"a" + substituto + L"b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(LargoDeUtf8("a\xC3"), L"a\uFFFD");
+  EXPECT_EQ(LargoDeUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");
+  if constexpr (sizeof(wchar_t) == 4) {
+    // Past U+10FFFF, and a negative value where wchar_t is signed.
+    EXPECT_EQ(Utf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8(std::wstring(1, static_cast<wchar_t>(-1))), "\xEF\xBF\xBD");
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/simulador.h"
 
 using simulador::Simulador;
+using ecf::EnviaComando;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "printer_link/texto.h"
 
+using ecf::Utf8;
+
 namespace teste {
 
 namespace {

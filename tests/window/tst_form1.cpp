@@ -24,6 +24,9 @@
 #include "tests/support/vista_gravadora.h"
 #include "tests/window/toolkit_gravado.h"
 
+using ecf::DeUtf8;
+using ecf::Utf8;
+
 namespace {
 
 using form1::Controle;

@@ -17,6 +17,8 @@
 #include "printer_link/ligacao.h"
 #include "tests/fake_quorvel/fake_quorvel.h"
 
+using ecf::EnviaComando;
+
 namespace {
 
 std::filesystem::path PastaDoPrograma() {

@@ -1,11 +1,16 @@
-// The 8-bit text on Windows: the system's ANSI code page, windows-1252 in the Wine prefix the
-// tests run in.
+// The text conversions on Windows: the 8-bit text in the system's ANSI code page, windows-1252
+// in the Wine prefix the tests run in, and the wide strings of the system's calls as UTF-16.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "printer_link/texto.h"
+
+using ecf::DeTexto8;
+using ecf::LargoDeUtf8;
+using ecf::ParaTexto8;
+using ecf::Utf8;
 
 namespace {
 
@@ -54,6 +59,36 @@ TEST(Texto8Windows, ForaDaPaginaViraInterrogacaoSemLetraParecida) {
 TEST(Texto8Windows, ZerosNoMeioSobrevivem) {
   const std::string bytes("a\0b\0", 4);
   EXPECT_EQ(ParaTexto8(DeTexto8(bytes)), bytes);
+}
+
+// The system's own UTF-8 conversion, to check ours against.
+std::wstring LargoDoSistema(const std::string &utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring r(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.data(), n);
+  return r;
+}
+
+// wchar_t is UTF-16 here: a character past U+FFFF is a surrogate pair, as the system's calls
+// take it, and both directions agree with the system's own conversion.
+TEST(LargoWindows, ComoOSistemaConverte) {
+  const std::string casos[] = {"",
+                               "LEIAUTE.TXT",
+                               "C:\\Usu\xC3\xA1rios\\Jo\xC3\xA3o",
+                               "\xE2\x82\xAC 100",
+                               "x\xF0\x9F\x98\x80y",
+                               "\xF4\x8F\xBF\xBF"};
+  for (const std::string &utf8 : casos) {
+    SCOPED_TRACE(utf8);
+    const std::wstring largo = LargoDeUtf8(utf8);
+    EXPECT_EQ(largo, LargoDoSistema(utf8));
+    EXPECT_EQ(Utf8(largo), utf8);
+  }
+  EXPECT_EQ(LargoDeUtf8("x\xF0\x9F\x98\x80y"), std::wstring(L"x\xD83D\xDE00y"));
+  // A lone surrogate, as a file name of the system may hold, still gives valid UTF-8.
+  EXPECT_EQ(Utf8(std::wstring(L"a\xD800")), "a\xEF\xBF\xBD");
 }
 
 }  // namespace

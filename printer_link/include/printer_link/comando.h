@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace ecf {
+
 // Writes "*38|" followed by the bytes of `Linha` (the layout line as the file holds it, never
 // converted) once, then reads the printer's answer until a read gives a non-zero result, eleven
 // reads at most. The frame's length is the line's length plus 4. From the write on no failure
@@ -20,3 +22,5 @@
 // stand-in's hang-up or I/O error codes): nothing sent after it can reach the printer.
 int16_t EnviaComando(std::string_view Linha, std::string *naoEscrito = nullptr,
                      bool *caiu = nullptr);
+
+}  // namespace ecf

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace ecf {
 
@@ -32,13 +31,6 @@ const char *NomeBiblioteca();
 
 // The absolute path of the library in use (UTF-8 on Windows); empty while none is loaded.
 std::string CaminhoBiblioteca();
-
-#ifndef _WIN32
-// The folders that an ld.so.conf file names, with those of the files that it includes, in
-// order, absolute entries only. Each file is read once, however often it is included (a file
-// that includes its own glob, say); a file that is not regular or cannot be read adds nothing.
-std::vector<std::string> PastasLdSoConf(const std::string &arquivo);
-#endif
 
 // What the library says of its last ECFOpenSerial through the stand-in's optional export
 // QuorvelUltimaAbertura (quorvel.h).
