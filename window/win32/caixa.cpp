@@ -14,7 +14,7 @@ void MostraCaixa(HWND dono, std::u16string_view texto, std::u16string_view titul
 }
 
 void MostraFalha(HWND dono, const std::exception &falha) {
-  MostraCaixa(dono, DeUtf8(falha.what()), form1::kTitulo, MB_ICONERROR);
+  MostraCaixa(dono, ecf::DeUtf8(falha.what()), form1::kTitulo, MB_ICONERROR);
 }
 
 }  // namespace janela_win32
