@@ -301,7 +301,7 @@ bool LeTabela(const std::wstring &caminho) {
 
 // A control's identifier: this plus its place in the window's description, which is its row's
 // place in the table.
-constexpr int kIdPrimeiro = 1000;
+constexpr int kIdPrimeiro = 2000;
 const wchar_t kTitulo[] = L"Alteração dos Leiautes de Cheque";
 
 HWND form1 = nullptr;

@@ -19,8 +19,9 @@ inline constexpr DWORD kEstiloForm1 =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 // A control's identifier is this plus its form1::Controle's value: one for one, whatever the
-// tab order, and read back without a search.
-inline constexpr int kIdPrimeiroControle = 1000;
+// tab order, and read back without a search. Above 1001, the identifier that a combo box gives
+// its own edit field (and 1000 its list), so that no child of the window shares one.
+inline constexpr int kIdPrimeiroControle = 2000;
 
 inline constexpr int IdDe(form1::Controle controle) {
   return kIdPrimeiroControle + static_cast<int>(controle);
