@@ -283,8 +283,12 @@ Resultado CargaLeiaute(Andamento &andamento, const ArquivoLeiaute &arquivo,
   return r;
 }
 
-Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
-                       const Regras &regras) {
+namespace {
+
+// Reads LEIAUTE.TXT from the current folder and runs the load on it with `pedido` (the type and
+// bank, or the banks); a file that cannot be read ends the run there, with its failure.
+template <typename... Pedido>
+Resultado CargaDoArquivo(Andamento &andamento, const Pedido &...pedido) {
   std::optional<ArquivoLeiaute> arquivo;
   try {
     arquivo = ArquivoLeiaute::Le();
@@ -294,21 +298,19 @@ Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Ba
     r.mensagem = falha.what();
     return r;
   }
-  return CargaLeiaute(andamento, *arquivo, tipo, Banco, regras);
+  return CargaLeiaute(andamento, *arquivo, pedido...);
+}
+
+}  // namespace
+
+Resultado CargaLeiaute(Andamento &andamento, Tipo tipo, const std::u16string &Banco,
+                       const Regras &regras) {
+  return CargaDoArquivo(andamento, tipo, Banco, regras);
 }
 
 Resultado CargaLeiaute(Andamento &andamento, const std::vector<std::u16string> &bancos,
                        const Regras &regras) {
-  std::optional<ArquivoLeiaute> arquivo;
-  try {
-    arquivo = ArquivoLeiaute::Le();
-  } catch (const std::exception &falha) {
-    Resultado r;
-    r.status = Falha;
-    r.mensagem = falha.what();
-    return r;
-  }
-  return CargaLeiaute(andamento, *arquivo, bancos, regras);
+  return CargaDoArquivo(andamento, bancos, regras);
 }
 
 }  // namespace carga
