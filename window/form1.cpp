@@ -108,8 +108,9 @@ bool Form1::Carrega() {
 
 void Form1::Click(Controle controle) {
   const auto &eventos = Eventos();
-  const auto e = std::find_if(eventos.begin(), eventos.end(),
-                              [controle](const Evento &e) { return e.controle == controle; });
+  const auto e = std::find_if(eventos.begin(), eventos.end(), [controle](const Evento &evento) {
+    return evento.controle == controle;
+  });
   if (e != eventos.end()) ExecutaTratador([&] { e->tratador(*this); });
 }
 
