@@ -4,9 +4,11 @@
 
 include_guard(GLOBAL)
 
-# The warnings of every target of ours.
+# The warnings of every target of ours. -Wshadow because a name that hides another of an
+# enclosing scope (a member, a parameter, a lambda's own variable) reads as one thing and is
+# another; the inner name is renamed, never the warning turned off.
 function(leiaute_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
 endfunction()
 
 # A library of ours:
