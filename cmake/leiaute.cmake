@@ -76,20 +76,20 @@ endfunction()
 
 # A test program and its CTest tests:
 #   leiaute_teste(nome FONTES ... [LIGA ...] [DEFINICOES ...] [DEPENDE ...] [INCLUI_RAIZ]
-#                 [QT] [SEM_GTEST] [SEM_DESCOBERTA | SO_PROGRAMA] [PREFIXO p] [FILTRO f]
+#                 [QT] [SEM_DESCOBERTA | SO_PROGRAMA] [PREFIXO p]
 #                 [AMBIENTE ...] [PROPRIEDADES ...] [LABELS ...])
 # Every CTest name is <group>.<name>: the group is the test folder's name (LEIAUTE_GRUPO_TESTE
 # when a folder sets another), the name GoogleTest's Suite.Test for a GoogleTest program (asked
 # of it when ctest runs), or the program's name for one that is run whole (SEM_DESCOBERTA: a Qt
 # Test program, for one). SO_PROGRAMA builds the program alone; its folder adds its tests. A
-# program links GoogleTest's main unless it is QT (Qt Test) or SEM_GTEST. LIGA are linked
+# program links GoogleTest's main unless it is QT (Qt Test). LIGA are linked
 # privately, DEFINICOES are compile definitions, DEPENDE targets built before it (what it runs
 # or loads but does not link), INCLUI_RAIZ gives it the checkout's root as an include folder
 # (for "tests/..." headers). AMBIENTE, PROPRIEDADES and LABELS go to every test it adds; PREFIXO
-# replaces the group's "<group>." before discovered names, FILTRO is a GoogleTest filter.
+# replaces the group's "<group>." before discovered names.
 function(leiaute_teste nome)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;SEM_GTEST;SEM_DESCOBERTA;SO_PROGRAMA;INCLUI_RAIZ"
-    "PREFIXO;FILTRO" "FONTES;LIGA;DEFINICOES;DEPENDE;AMBIENTE;PROPRIEDADES;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;SEM_DESCOBERTA;SO_PROGRAMA;INCLUI_RAIZ" "PREFIXO"
+    "FONTES;LIGA;DEFINICOES;DEPENDE;AMBIENTE;PROPRIEDADES;LABELS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "leiaute_teste(${nome}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -100,7 +100,7 @@ function(leiaute_teste nome)
     leiaute_executavel(${nome} ${arg_FONTES})
   endif()
   target_link_libraries(${nome} PRIVATE ${arg_LIGA})
-  if(NOT arg_QT AND NOT arg_SEM_GTEST)
+  if(NOT arg_QT)
     target_link_libraries(${nome} PRIVATE GTest::gtest_main)
   endif()
   if(arg_INCLUI_RAIZ)
@@ -131,26 +131,34 @@ function(leiaute_teste nome)
     endif()
     return()
   endif()
-  set(propriedades ${arg_PROPRIEDADES})
-  if(arg_AMBIENTE)
-    list(APPEND propriedades ENVIRONMENT "${arg_AMBIENTE}")
-  endif()
-  if(arg_LABELS)
-    list(APPEND propriedades LABELS "${arg_LABELS}")
-  endif()
   set(prefixo "${grupo}.")
   if(DEFINED arg_PREFIXO)
     set(prefixo "${arg_PREFIXO}")
   endif()
-  set(filtro)
-  if(DEFINED arg_FILTRO)
-    set(filtro TEST_FILTER "${arg_FILTRO}")
+  set(propriedades)
+  if(arg_PROPRIEDADES)
+    set(propriedades PROPERTIES ${arg_PROPRIEDADES})
   endif()
-  set(com_propriedades)
-  if(propriedades)
-    set(com_propriedades PROPERTIES ${propriedades})
+  gtest_discover_tests(${nome} TEST_PREFIX "${prefixo}" ${propriedades})
+  # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value (two
+  # variables, two labels) would lose all but its first item and take the rest for properties.
+  # The lists are set here instead, on the tests the program gave (${nome}_TESTS), after them.
+  # (cmake_parse_arguments keeps a ';' given inside one argument escaped: "a;b" is one item.)
+  set(listas)
+  if(arg_AMBIENTE)
+    string(REPLACE "\\;" ";" itens "${arg_AMBIENTE}")
+    string(APPEND listas " ENVIRONMENT [==[${itens}]==]")
   endif()
-  gtest_discover_tests(${nome} TEST_PREFIX "${prefixo}" ${filtro} ${com_propriedades})
+  if(arg_LABELS)
+    string(REPLACE "\\;" ";" itens "${arg_LABELS}")
+    string(APPEND listas " LABELS [==[${itens}]==]")
+  endif()
+  if(listas)
+    set(arquivo ${CMAKE_CURRENT_BINARY_DIR}/${nome}_listas.cmake)
+    file(GENERATE OUTPUT ${arquivo} CONTENT
+      "if(${nome}_TESTS)\n  set_tests_properties(\${${nome}_TESTS} PROPERTIES${listas})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${arquivo})
+  endif()
 endfunction()
 
 # The group of the tests of the current folder: LEIAUTE_GRUPO_TESTE, else the folder's name.
