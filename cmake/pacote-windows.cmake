@@ -21,7 +21,7 @@ set(CPACK_GENERATOR ZIP NSIS)
 # packaging/msi/msi.cmake on the staged files. Its custom actions' DLL is built with the program.
 find_program(LEIAUTE_WIXL wixl)
 if(LEIAUTE_WIXL)
-  add_library(leiaute_msi_acoes SHARED ${PROJECT_SOURCE_DIR}/packaging/msi/acoes.cpp)
+  leiaute_biblioteca(leiaute_msi_acoes SHARED FONTES ${PROJECT_SOURCE_DIR}/packaging/msi/acoes.cpp)
   target_link_libraries(leiaute_msi_acoes PRIVATE msi version)
   target_compile_definitions(leiaute_msi_acoes PRIVATE UNICODE _UNICODE)
   set_target_properties(leiaute_msi_acoes PROPERTIES
@@ -31,7 +31,6 @@ if(LEIAUTE_WIXL)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_link_options(leiaute_msi_acoes PRIVATE -Wl,--kill-at)  # entry points by plain name
   endif()
-  leiaute_warnings(leiaute_msi_acoes)
   list(APPEND CPACK_GENERATOR External)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
   set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/msi/msi.cmake)

@@ -265,7 +265,6 @@ int ExecutaCarga(const Opcoes &o) {
   // Several banks are all sent or none: one without a line is refused before the port opens.
   if (!pedido.bancos.empty()) {
     if (const auto faltam = carga::BancosSemLinha(*arquivo, pedido.bancos); !faltam.empty()) {
-      carga::Resultado &r = resumo.resultado;
       SemAndamento nada;
       r = carga::CargaLeiaute(nada, *arquivo, pedido.bancos, {});
       carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);

@@ -193,7 +193,7 @@ TEST_P(LinhasDoRegistro, TabelaEJsonMostramAsMesmasLinhas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, LinhasDoRegistro, ::testing::ValuesIn(kLinhas),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // ---- times ----
 
@@ -226,7 +226,7 @@ TEST_P(Horas, LidaOuMostradaComoGuardada) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Horas, ::testing::ValuesIn(kHoras),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // Rows in the order the loads started, whatever their offsets and the order they ended in (the
 // log's); a line whose start cannot be read stays after the one before it; --json in the same

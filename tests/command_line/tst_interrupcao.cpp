@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Sinais, Interrupcao,
                                            Caso{SIGTERM, 143,
                                                 "por um pedido para terminar o programa"},
                                            Caso{SIGHUP, 129, "porque a sessão caiu"}),
-                         [](const auto &info) {
-                           switch (info.param.sinal) {
+                         [](const auto &caso) {
+                           switch (caso.param.sinal) {
                              case SIGINT:
                                return std::string("SIGINT");
                              case SIGTERM:
@@ -213,7 +213,7 @@ TEST_P(LeitorFechado, CargaVaiAteOFim) {
 INSTANTIATE_TEST_SUITE_P(Leitores, LeitorFechado,
                          ::testing::Values(CasoLeitor{"SoProgresso", false, 0},
                                            CasoLeitor{"ProgressoEResultado", true, 1}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // Started with standard error closed, the program must not hand its number to the serial port:
 // the progress it writes there would reach the printer's line.

@@ -186,7 +186,7 @@ TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Casos, ::testing::ValuesIn(kCasos),
-                         [](const auto &info) { return info.param.nome; });
+                         [](const auto &caso) { return caso.param.nome; });
 
 TEST_F(LinhaComando, AjudaEVersao) {
   const Saida ajuda = Roda({"--help"});
@@ -366,14 +366,14 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
 // open refused, a file missing, unreadable or over the limit (read before the port is opened,
 // so the library is not even loaded); --verifica writes no line.
 TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
-  struct Caso {
+  struct CasoFalha {
     const char *nome;
     std::function<void()> prepara;
     std::string resultados;  // FAKE_QUORVEL_RESULTADOS
     std::string mensagem;    // the start of the logged message
     bool leu = false;        // the file was read: the port was opened, on the file's bytes
   };
-  const Caso casos[] = {
+  const CasoFalha casos[] = {
       {"porta recusada", [] {}, "ECFOpenSerial=-4",
        "Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -4)", true},
       {"arquivo ausente", [this] { std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT"); }, "",
@@ -751,7 +751,7 @@ TEST_P(Verificacoes, AchadosEStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // A library that prints on standard output leaves the JSON whole: its text goes to standard
 // error.
@@ -884,7 +884,7 @@ TEST_P(Recusas, RecusaOuEnvia) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Recusas, ::testing::ValuesIn(kRecusas),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // A partial load checks the whole file too: the same file gives the same answer whichever
 // bank is asked for.
@@ -1121,7 +1121,7 @@ TEST_P(Codigos, ComoACargaLe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Codigos, ::testing::ValuesIn(kCodigos),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // The missing file's message names the folder searched, given with -C or not.
 TEST_F(LinhaComando, CodigosComPastaEExclusivos) {
@@ -1212,6 +1212,6 @@ TEST_P(ArquivosComAchados, VerificaRecusaEForca) {
 
 INSTANTIATE_TEST_SUITE_P(Tabela, ArquivosComAchados,
                          ::testing::ValuesIn(teste::ArquivosComAchados()),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 }  // namespace

@@ -55,6 +55,6 @@ TEST_P(Visiveis, EscapaSoOsControles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Visiveis, ::testing::ValuesIn(kCasos),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(Linhas, CortadaNaLargura) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Linhas, ::testing::ValuesIn(kLinhas),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(Colunas, ContaColunasNaoBytes) {
   EXPECT_EQ(Colunas("Alteração"), 9);

@@ -170,7 +170,7 @@ const std::vector<CasoCarga> kTotais = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Total, Sequencia, ::testing::ValuesIn(kTotais),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 // 1,000 bytes: codes that a longer or shorter key must not match come before the ones it must,
 // and "002" appears three times.
@@ -246,7 +246,7 @@ std::vector<CasoCarga> Parciais() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parcial, Sequencia, ::testing::ValuesIn(Parciais()),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 struct CasoFim {
   const char *nome;
@@ -442,7 +442,7 @@ const std::vector<CasoFim> kFins = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Mensagens, Fim, ::testing::ValuesIn(kFins),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Carga, ArquivoNoLimiteCarrega) {
   // 504 lines of 65 bytes, then 7 bytes: 32,767.

@@ -144,7 +144,7 @@ TEST_P(Leitor, CodigosBancoDaOCodigoDeCadaLinha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Leitor, ::testing::ValuesIn(kCasosLeitor),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(LeitorTexto, DecodificaComoWindows1252) {
   teste::PastaTemporaria pasta{"leiaute", teste::Atual::Sim};

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoQuebrada{"dependencia_ausente",
                      [](const fs::path &a) { fs::copy_file(BIBLIOTECA_DEPENDENTE, a); },
                      DEPENDENCIA_AUSENTE}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 // ---- What is not a regular file is passed over ----------------------------------------------
 

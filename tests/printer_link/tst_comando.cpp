@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoQuadro{"todos_os_bytes", TodosOsBytes(), "*38|" + TodosOsBytes(), 260},
                       CasoQuadro{"maior_possivel", std::string(32763, 'x'),
                                  "*38|" + std::string(32763, 'x'), 32767}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(Comando, QuadroAlemDe32767CaracteresNaoEEscritoMasAsLeiturasSeguem) {
   // The third read finds an answer, which can only be a late one to an earlier command: the
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Comando, Leituras,
                                            CasoLeituras{"todas_zero", Zeros(20), 11, 0},
                                            CasoLeituras{"negativa_encerra", Zeros(2, {-5}), 3, -5},
                                            CasoLeituras{"primeira_negativa", {-1}, 1, -1}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(Comando, EscritaQueFalhaNaoImpedeAsLeituras) {
   auto &f = fake::Fake();
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(SemLeitura, NaoConfirma,
                          ::testing::Values(CasoSemLeitura{"escrita_confirmada", {}},
                                            CasoSemLeitura{"escrita_zero", {0}},
                                            CasoSemLeitura{"escrita_falha", {-3}}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(SemLeitura, FalhaNomeiaAFuncaoEDeixaOBufferIntacto) {
   std::string buffer(8, '.');

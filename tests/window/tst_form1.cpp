@@ -162,10 +162,10 @@ TEST_P(Tratador, PedeAJanelaEABibliotecaEmOrdem) {
 
   // A message that names the folder searched names this test's own temporary one: compared as
   // "PASTA".
-  const std::u16string pasta = DeUtf8(std::filesystem::current_path().string());
+  const std::u16string pastaAtual = DeUtf8(std::filesystem::current_path().string());
   for (auto &op : toolkit.operacoes)
-    if (const auto i = op.texto.find(pasta); i != std::u16string::npos)
-      op.texto.replace(i, pasta.size(), u"PASTA");
+    if (const auto i = op.texto.find(pastaAtual); i != std::u16string::npos)
+      op.texto.replace(i, pastaAtual.size(), u"PASTA");
   EXPECT_EQ(toolkit.operacoes, caso.operacoes);
   EXPECT_EQ(Chamadas(), caso.chamadas);
   EXPECT_EQ(f.PortaSerial, caso.porta);
@@ -425,7 +425,7 @@ std::vector<CasoTratador> Casos() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Tratador, ::testing::ValuesIn(Casos()),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 class Form1SemToolkit : public ::testing::Test {
  protected:

@@ -118,15 +118,15 @@ HWND JanelaDoPrograma(const wchar_t *classe, const std::wstring &titulo) {
   } b{processo.dwProcessId, classe, &titulo, nullptr};
   EnumWindows(
       [](HWND h, LPARAM lp) -> BOOL {
-        auto *b = reinterpret_cast<Busca *>(lp);
+        auto *busca = reinterpret_cast<Busca *>(lp);
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
-        if (pid != b->pid || !IsWindowVisible(h)) return TRUE;
-        if (b->classe != nullptr && Classe(h) != b->classe) return TRUE;
+        if (pid != busca->pid || !IsWindowVisible(h)) return TRUE;
+        if (busca->classe != nullptr && Classe(h) != busca->classe) return TRUE;
         wchar_t t[512] = {};
         GetWindowTextW(h, t, 512);
-        if (*b->titulo != t) return TRUE;
-        b->achada = h;
+        if (*busca->titulo != t) return TRUE;
+        busca->achada = h;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&b));

@@ -97,7 +97,7 @@ TEST(SemBiblioteca, ADaPastaAtualNaoECarregadaEAFalhaDizOMotivoDoCarregador) {
       EXPECT_GT(texto.find("). Coloque"), texto.find("126: ") + 6) << texto;
       const auto pasta = PastaDoPrograma().u8string();
       const std::string ondeVai = "). Coloque a Quorvel.dll na pasta do programa, ao lado de " +
-                                  std::string("teste_ligacao_sem_dll_win.exe (") +
+                                  std::string("tst_ligacao_sem_dll_win.exe (") +
                                   std::string(pasta.begin(), pasta.end()) + ").";
       EXPECT_TRUE(texto.ends_with(ondeVai)) << texto;
       EXPECT_EQ(texto.find('%'), std::string::npos) << texto;
