@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"

@@ -18,7 +18,7 @@
 #include "printer_link/texto.h"
 #include "quorvel/escapa.h"
 #include "tests/command_line/estados_saida.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/arquivos_com_achados.h"
 #include "tests/support/pasta_temporaria.h"

@@ -20,7 +20,7 @@
 
 #include "loading/sha256.h"
 #include "printer_link/texto.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/linhas.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "loading/carga.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 

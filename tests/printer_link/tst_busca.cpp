@@ -23,7 +23,7 @@
 #include "printer_link/comando.h"
 #include "printer_link/ld_so_conf_posix.h"
 #include "printer_link/ligacao.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 
 namespace {

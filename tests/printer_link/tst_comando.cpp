@@ -13,7 +13,7 @@
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/porta.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 
 using ecf::EnviaComando;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "printer_link/texto.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/vista_gravadora.h"
 #include "tests/window/toolkit_gravado.h"

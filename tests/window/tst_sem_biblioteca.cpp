@@ -5,7 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/operador_qt.h"
 #include "tests/support/pasta_temporaria.h"
 #include "window/qt/janela_qt.h"

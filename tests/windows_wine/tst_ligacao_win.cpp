@@ -15,7 +15,7 @@
 
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 
 using ecf::EnviaComando;
 

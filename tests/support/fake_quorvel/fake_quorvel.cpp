@@ -1,6 +1,6 @@
 // Built four times: complete, without ECFReadSerial (FAKE_SEM_READ), without ECFWriteSerial
 // (FAKE_SEM_WRITE), and complete but talking on standard output (FAKE_FALA).
-#include "tests/fake_quorvel/fake_quorvel.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 
 #ifdef _WIN32
 #include <io.h>
