@@ -41,8 +41,8 @@
 #include "quorvel/protocolo.h"
 #include "simulator/processo/simulador.h"
 
-using simulador::Simulador;
 using ecf::EnviaComando;
+using simulador::Simulador;
 
 extern char **environ;
 

@@ -15,14 +15,14 @@
 #include "tests/support/programa_falhas.h"
 #include "window/qt/programa.h"
 
+using janela_qt::Executa;
+using simulador::Simulador;
 using teste::Caixa;
 using teste::kConcluida;
 using teste::kLeiaute;
 using teste::kQuadros;
 using teste::kTitulo;
 using teste::Registro;
-using janela_qt::Executa;
-using simulador::Simulador;
 
 namespace {
 

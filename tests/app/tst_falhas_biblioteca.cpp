@@ -9,8 +9,8 @@
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/programa_falhas.h"
 
-using teste::Caixa;
 using simulador::Simulador;
+using teste::Caixa;
 
 class TstFalhasBiblioteca : public QObject {
   Q_OBJECT

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/ambiente_tecnico.h"
+#include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
 #include "tests/support/simulador.h"

@@ -19,8 +19,8 @@
 #include "quorvel/escapa.h"
 #include "tests/support/simulador.h"
 
-using simulador::Simulador;
 using ecf::EnviaComando;
+using simulador::Simulador;
 
 namespace {
 

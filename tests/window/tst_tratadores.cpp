@@ -17,12 +17,12 @@
 #include "window/qt/janela_qt.h"
 #include "window/qt/programa.h"
 
-using teste::Caixa;
-using teste::Captura;
-using teste::Controle;
 using janela_qt::BarraProgresso;
 using janela_qt::Executa;
 using janela_qt::JanelaQt;
+using teste::Caixa;
+using teste::Captura;
+using teste::Controle;
 
 namespace {
 
