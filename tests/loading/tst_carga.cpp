@@ -37,7 +37,6 @@ using teste::Inicio;
 using teste::LinhaDe;
 using teste::Msg;
 using teste::Operacao;
-using teste::PastaTemporaria;
 using teste::Value;
 
 const std::u16string kConcluida = u"Alteração Concluída !!!";

@@ -38,7 +38,6 @@ using ecf::ParaTexto8;
 
 namespace {
 
-using teste::PastaTemporaria;
 
 // Expected lines as the file's bytes, so that bytes 0x80-0xFF can be stated directly.
 struct Linha {

@@ -60,7 +60,6 @@ namespace {
 
 using carga::CodigosBanco;
 using carga::LeitorLeiaute;
-using teste::PastaTemporaria;
 
 // What CodigosBanco may hold beyond its list: a few short strings, whatever the file's size.
 constexpr size_t kFolga = size_t{64} * 1024;
