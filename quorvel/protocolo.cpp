@@ -8,16 +8,18 @@ namespace {
 
 // The CRC-8 (polynomial 0x07) of each byte value alone, worked out bit by bit at compile time:
 // a frame then costs one look-up a byte instead of eight shifts.
-constexpr std::array<uint8_t, 256> kTabelaCrc = [] {
-  std::array<uint8_t, 256> t{};
-  for (size_t v = 0; v < t.size(); ++v) {
-    auto crc = static_cast<uint8_t>(v);
+constexpr std::array<uint8_t, 256> TabelaCrc() {
+  std::array<uint8_t, 256> tabela{};
+  for (unsigned valor = 0; valor != 256; ++valor) {
+    auto crc = static_cast<uint8_t>(valor);
     for (int i = 0; i < 8; ++i)
       crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    t[v] = crc;
+    tabela[valor] = crc;
   }
-  return t;
-}();
+  return tabela;
+}
+
+constexpr std::array<uint8_t, 256> kTabelaCrc = TabelaCrc();
 
 }  // namespace
 
