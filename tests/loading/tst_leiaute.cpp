@@ -38,7 +38,6 @@ using ecf::ParaTexto8;
 
 namespace {
 
-
 // Expected lines as the file's bytes, so that bytes 0x80-0xFF can be stated directly.
 struct Linha {
   std::string texto;
