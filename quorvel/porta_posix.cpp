@@ -157,9 +157,20 @@ int16_t PortaSerial::Le(std::string &entrada, Relogio::time_point limite) {
   return ev & POLLERR ? QUORVEL_ERRO_ES : QUORVEL_OK;
 }
 
-// Not const: it changes what the port holds, though not this object.
+// Not const: it changes what the port holds, though not this object. The bytes are read and
+// dropped rather than flushed with tcflush: on a pseudo-terminal, tcflush waits for the kernel's
+// worker that is still handing over the last answer, a sleep and a wake-up on every command,
+// while a read of an empty line returns at once. A byte still on its way is dropped by neither;
+// the sequence number turns it away.
 void PortaSerial::Descarta() {  // NOLINT(readability-make-member-function-const)
-  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+  if (fd_ < 0) return;
+  char bloco[4096];
+  for (;;) {
+    const ssize_t n = read(fd_, bloco, sizeof bloco);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    return;  // empty (EAGAIN), hung up (0 or EIO) or failed: the next call reports the line
+  }
 }
 
 }  // namespace quorvel
