@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "caminhos.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "quorvel/protocolo.h"
@@ -95,8 +96,8 @@ struct Execucao {
 // Runs `leiaute-cheque --total` in `pasta` against the simulator (QUORVEL_COM1 set by the
 // caller), its output and errors to files there.
 Execucao CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
-  std::vector<std::string> args = {LEIAUTE_CHEQUE,       "--total", "--porta", "1", "--velocidade",
-                                   std::to_string(kBaud)};
+  std::vector<std::string> args = {
+      caminho::kLeiauteCheque, "--total", "--porta", "1", "--velocidade", std::to_string(kBaud)};
   std::vector<char *> argv;
   argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
@@ -113,7 +114,7 @@ Execucao CargaPelaLinhaDeComando(const std::filesystem::path &pasta) {
   std::filesystem::current_path(pasta);
   pid_t pid = -1;
   const auto inicio = Relogio::now();
-  const int e = posix_spawn(&pid, LEIAUTE_CHEQUE, &acoes, nullptr, argv.data(), environ);
+  const int e = posix_spawn(&pid, caminho::kLeiauteCheque, &acoes, nullptr, argv.data(), environ);
   int status = -1;
   rusage uso{};
   if (e == 0) wait4(pid, &status, 0, &uso);

@@ -74,8 +74,41 @@ function(leiaute_executavel nome)
   leiaute_warnings(${nome})
 endfunction()
 
+# Paths that a program of ours needs when it runs (a program it starts, a library it loads, a
+# data file it reads):
+#   leiaute_caminhos(alvo NOME=valor ...)
+# Each NOME is a `const char *const NOME` in namespace `caminho`, declared in "caminhos.h" and
+# defined in one small generated unit; a value may be a generator expression. Not compile
+# definitions: a path differs from one checkout to the next, and a definition that holds one
+# makes every unit of the target differ too, so that the compiler cache cannot give another
+# clone what this one compiled. Here only the small unit does.
+function(leiaute_caminhos alvo)
+  set(pasta ${CMAKE_CURRENT_BINARY_DIR}/${alvo}_caminhos)
+  set(declaracoes "")
+  set(definicoes "")
+  foreach(par IN LISTS ARGN)
+    string(FIND "${par}" "=" igual)
+    if(igual LESS 1)
+      message(FATAL_ERROR "leiaute_caminhos(${alvo}): \"${par}\" is not NOME=valor")
+    endif()
+    string(SUBSTRING "${par}" 0 ${igual} nome)
+    math(EXPR depois "${igual} + 1")
+    string(SUBSTRING "${par}" ${depois} -1 valor)
+    string(APPEND declaracoes "extern const char *const ${nome};\n")
+    string(APPEND definicoes "const char *const ${nome} = \"${valor}\";\n")
+  endforeach()
+  set(aviso "// Made by leiaute_caminhos() (cmake/leiaute.cmake) for ${alvo}; not to be edited.\n")
+  file(GENERATE OUTPUT ${pasta}/caminhos.h CONTENT
+    "${aviso}#pragma once\n\nnamespace caminho {\n${declaracoes}}  // namespace caminho\n")
+  file(GENERATE OUTPUT ${pasta}/caminhos.cpp CONTENT
+    "${aviso}#include \"caminhos.h\"\n\nnamespace caminho {\n${definicoes}}  // namespace caminho\n")
+  target_sources(${alvo} PRIVATE ${pasta}/caminhos.cpp)
+  target_include_directories(${alvo} PRIVATE ${pasta})
+endfunction()
+
 # A test program and its CTest tests:
-#   leiaute_teste(nome FONTES ... [LIGA ...] [DEFINICOES ...] [DEPENDE ...] [INCLUI_RAIZ]
+#   leiaute_teste(nome FONTES ... [LIGA ...] [DEFINICOES ...] [CAMINHOS ...] [DEPENDE ...]
+#                 [INCLUI_RAIZ]
 #                 [QT] [SEM_DESCOBERTA | SO_PROGRAMA] [PREFIXO p]
 #                 [AMBIENTE ...] [PROPRIEDADES ...] [LABELS ...])
 # Every CTest name is <group>.<name>: the group is the test folder's name (LEIAUTE_GRUPO_TESTE
@@ -83,13 +116,14 @@ endfunction()
 # of it when ctest runs), or the program's name for one that is run whole (SEM_DESCOBERTA: a Qt
 # Test program, for one). SO_PROGRAMA builds the program alone; its folder adds its tests. A
 # program links GoogleTest's main unless it is QT (Qt Test). LIGA are linked
-# privately, DEFINICOES are compile definitions, DEPENDE targets built before it (what it runs
+# privately, DEFINICOES are compile definitions (never a path: CAMINHOS, leiaute_caminhos() above, are
+# for paths), DEPENDE targets built before it (what it runs
 # or loads but does not link), INCLUI_RAIZ gives it the checkout's root as an include folder
 # (for "tests/..." headers). AMBIENTE, PROPRIEDADES and LABELS go to every test it adds; PREFIXO
 # replaces the group's "<group>." before discovered names.
 function(leiaute_teste nome)
   cmake_parse_arguments(PARSE_ARGV 1 arg "QT;SEM_DESCOBERTA;SO_PROGRAMA;INCLUI_RAIZ" "PREFIXO"
-    "FONTES;LIGA;DEFINICOES;DEPENDE;AMBIENTE;PROPRIEDADES;LABELS")
+    "FONTES;LIGA;DEFINICOES;CAMINHOS;DEPENDE;AMBIENTE;PROPRIEDADES;LABELS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "leiaute_teste(${nome}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -108,6 +142,14 @@ function(leiaute_teste nome)
   endif()
   if(arg_DEFINICOES)
     target_compile_definitions(${nome} PRIVATE ${arg_DEFINICOES})
+  endif()
+  if(arg_CAMINHOS)
+    leiaute_caminhos(${nome} ${arg_CAMINHOS})
+  endif()
+  if(arg_QT)
+    # Qt Test defines the build folder into each unit for QFINDTESTDATA, which no test of ours
+    # uses; "." keeps the units the same in every clone.
+    set_target_properties(${nome} PROPERTIES QT_TESTCASE_BUILDDIR ".")
   endif()
   if(arg_DEPENDE)
     add_dependencies(${nome} ${arg_DEPENDE})

@@ -1,5 +1,6 @@
 #include "simulator/processo/simulador.h"
 
+#include "caminhos.h"
 #include "simulator/processo/processo.h"
 
 #include <poll.h>
@@ -49,6 +50,10 @@ void ApagaPasta(const std::string &pasta, const std::string &registro) noexcept 
 }
 
 }  // namespace
+
+const char *ProgramaDoSimulador() {
+  return caminho::kSimuladorEcf;
+}
 
 Simulador::Simulador(std::vector<std::string> opcoes, std::chrono::milliseconds espera,
                      const std::string &programa) {

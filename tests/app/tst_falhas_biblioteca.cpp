@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "caminhos.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/programa_falhas.h"
 
@@ -17,8 +18,8 @@ class TstFalhasBiblioteca : public QObject {
 
  private:
   std::unique_ptr<teste::PastaTemporaria> pasta_;
-  const std::filesystem::path destino_ =
-      std::filesystem::path(PASTA_BIBLIOTECA) / std::filesystem::path(QUORVEL_SO).filename();
+  const std::filesystem::path destino_ = std::filesystem::path(caminho::kPastaBiblioteca) /
+                                         std::filesystem::path(caminho::kQuorvelSo).filename();
 
  private slots:
   void init() {
@@ -55,7 +56,7 @@ void TstFalhasBiblioteca::bibliotecaPostaDepoisDaFalha() {
   QVERIFY(!j.C("Cmd_Enviar")->isEnabled());
 
   // The operator installs the library; the next click opens the link.
-  std::filesystem::copy_file(QUORVEL_SO, destino_);
+  std::filesystem::copy_file(caminho::kQuorvelSo, destino_);
   caixas = j.Clica("Cmd_Abre");
   QVERIFY(caixas.isEmpty());
   QCOMPARE(j.Retorno(), QStringLiteral("Porta Aberta"));

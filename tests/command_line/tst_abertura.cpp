@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "caminhos.h"
 #include "quorvel.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
@@ -41,7 +42,7 @@ std::string NomeNinguem() {
 // The stand-in loaded into this process: a second program holding the port with its own lock.
 struct OutroPrograma {
   OutroPrograma() {
-    biblioteca = dlopen(QUORVEL_SO, RTLD_NOW | RTLD_LOCAL);
+    biblioteca = dlopen(caminho::kQuorvelSo, RTLD_NOW | RTLD_LOCAL);
     if (biblioteca == nullptr) throw std::runtime_error(dlerror());
     abre = reinterpret_cast<ECFOpenSerial_t>(dlsym(biblioteca, "ECFOpenSerial"));
     fecha = reinterpret_cast<ECFCloseSerial_t>(dlsym(biblioteca, "ECFCloseSerial"));
@@ -78,7 +79,7 @@ class Abertura : public ::testing::Test {
     const std::vector<std::string> args = {"--total",      "--porta", "1",
                                            "--velocidade", "9600",    "--json"};
     if (!comoNinguem)
-      return Executa(LEIAUTE_CHEQUE, args, Ambiente(dispositivo), pasta_ / "trabalho");
+      return Executa(caminho::kLeiauteCheque, args, Ambiente(dispositivo), pasta_ / "trabalho");
     std::vector<std::string> argv = {"--reuid=" + std::to_string(kNinguem),
                                      "--regid=" + std::to_string(kNinguem), "--clear-groups",
                                      CopiaParaNinguem()};
@@ -97,8 +98,8 @@ class Abertura : public ::testing::Test {
     if (!fs::exists(bin / "leiaute-cheque")) {
       fs::create_directories(bin);
       fs::create_directories(lib);
-      fs::copy_file(LEIAUTE_CHEQUE, bin / "leiaute-cheque");
-      fs::copy_file(QUORVEL_SO, lib / fs::path(QUORVEL_SO).filename());
+      fs::copy_file(caminho::kLeiauteCheque, bin / "leiaute-cheque");
+      fs::copy_file(caminho::kQuorvelSo, lib / fs::path(caminho::kQuorvelSo).filename());
       for (const fs::path &pasta : {bin, lib})
         for (fs::path p = pasta; p != pasta_.Caminho(); p = p.parent_path())
           fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -109,10 +110,10 @@ class Abertura : public ::testing::Test {
 
   // The stand-in that the program run as `comoNinguem` loads.
   std::string Biblioteca(bool comoNinguem) const {
-    if (!comoNinguem) return QUORVEL_SO;
+    if (!comoNinguem) return caminho::kQuorvelSo;
     const std::filesystem::path lib =
         (std::filesystem::path(pasta_ / "programa/bin") / BIN_PARA_LIB).lexically_normal();
-    return lib / std::filesystem::path(QUORVEL_SO).filename();
+    return lib / std::filesystem::path(caminho::kQuorvelSo).filename();
   }
 
   nlohmann::json UltimaLinhaDoRegistro() const {
@@ -254,7 +255,8 @@ TEST_F(Abertura, CargaRegistraDispositivoBibliotecaESha256) {
   const auto linha = UltimaLinhaDoRegistro();
   EXPECT_EQ(linha["status"], 0);
   EXPECT_EQ(linha["dispositivo"], sim.Dispositivo());
-  EXPECT_TRUE(std::filesystem::equivalent(linha["biblioteca"].get<std::string>(), QUORVEL_SO))
+  EXPECT_TRUE(
+      std::filesystem::equivalent(linha["biblioteca"].get<std::string>(), caminho::kQuorvelSo))
       << linha["biblioteca"];
   EXPECT_EQ(linha["sha256"], Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT"));
   EXPECT_EQ(linha["pasta"], pasta_ / "trabalho");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "caminhos.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/pasta_temporaria.h"
 #include "tests/support/processo.h"
@@ -33,7 +34,7 @@ class ContraOSimulador : public ::testing::Test {
     ambiente["QUORVEL_COM1"] = sim.Dispositivo();
     std::vector<std::string> args = {"--total", "--porta", "1", "--velocidade", "9600"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return Executa(LEIAUTE_CHEQUE, args, ambiente, pasta_.Caminho().string());
+    return Executa(caminho::kLeiauteCheque, args, ambiente, pasta_.Caminho().string());
   }
 
   teste::PastaTemporaria pasta_;
@@ -115,8 +116,8 @@ TEST_F(ContraOSimulador, ArquivoReescritoDuranteACarga) {
   auto ambiente = teste::AmbienteDoTecnico(pasta_);
   ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
   ambiente["QUORVEL_COM1"] = sim.Dispositivo();
-  Processo carga(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600"}, ambiente,
-                 pasta_.Caminho().string());
+  Processo carga(caminho::kLeiauteCheque, {"--total", "--porta", "1", "--velocidade", "9600"},
+                 ambiente, pasta_.Caminho().string());
   ASSERT_TRUE(carga.EsperaErros(
       [](const std::string &e) { return e.find("Banco 001:") != std::string::npos; },
       std::chrono::seconds(30)));

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "caminhos.h"
 #include "tests/support/ambiente_tecnico.h"
 #include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
@@ -49,14 +50,15 @@ class CargaLenta {
 
   std::map<std::string, std::string> Ambiente() const {
     auto ambiente = teste::AmbienteDoTecnico(pasta_);
-    ambiente["FAKE_QUORVEL_REPASSA"] = QUORVEL_SO;
+    ambiente["FAKE_QUORVEL_REPASSA"] = caminho::kQuorvelSo;
     ambiente["QUORVEL_COM1"] = sim_.Dispositivo();
     return ambiente;
   }
   std::unique_ptr<Processo> Inicia(const std::vector<std::string> &extra = {}) const {
     std::vector<std::string> args = {"--total", "--porta", "1", "--velocidade", "9600"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<Processo>(LEIAUTE_CHEQUE, args, Ambiente(), pasta_.Caminho().string());
+    return std::make_unique<Processo>(caminho::kLeiauteCheque, args, Ambiente(),
+                                      pasta_.Caminho().string());
   }
   // Waits until the first command was confirmed.
   static bool EsperaPrimeiro(Processo &p) {
@@ -222,7 +224,8 @@ TEST(DescritoresFechados, PortaNaoTomaOLugarDaSaidaDeErro) {
   auto ambiente = carga.Ambiente();
   // The shell closes descriptor 2 and then runs the program in its place.
   const std::string comando = "exec 2>&- \"$0\" --total --porta 1 --velocidade 9600 --json";
-  Processo p("/bin/sh", {"-c", comando, LEIAUTE_CHEQUE}, ambiente, carga.pasta_.Caminho().string());
+  Processo p("/bin/sh", {"-c", comando, caminho::kLeiauteCheque}, ambiente,
+             carga.pasta_.Caminho().string());
 
   // While the load runs (the shell has become the program), find the descriptor on the port.
   const std::filesystem::path fds = "/proc/" + std::to_string(p.Pid()) + "/fd";

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "caminhos.h"
 #include "printer_link/texto.h"
 #include "quorvel/escapa.h"
 #include "tests/command_line/estados_saida.h"
@@ -47,7 +48,7 @@ std::string LeArquivo(const std::string &caminho) {
 }
 
 // Five lines: padded, repeated and blank; the Windows build's cases under Wine use it too.
-const std::string kLeiaute = LeArquivo(LEIAUTE_TXT);
+const std::string kLeiaute = LeArquivo(caminho::kLeiauteTxt);
 
 class LinhaComando : public ::testing::Test {
  protected:
@@ -59,7 +60,7 @@ class LinhaComando : public ::testing::Test {
              const std::string &onde = "trabalho") const {
     auto a = Ambiente();
     for (const auto &[k, v] : extra) a[k] = v;
-    return Executa(LEIAUTE_CHEQUE, args, a, pasta_ / onde);
+    return Executa(caminho::kLeiauteCheque, args, a, pasta_ / onde);
   }
   std::vector<fake::Chamada> Chamadas() const { return fake::LeRegistro(pasta_ / "chamadas.txt"); }
   std::vector<std::string> Quadros() const {
@@ -114,7 +115,7 @@ std::vector<std::string> Lista(const std::string &coluna) {
 
 std::vector<Caso> LeCasos() {
   std::vector<Caso> casos;
-  std::istringstream tabela(LeArquivo(CASOS_TSV));
+  std::istringstream tabela(LeArquivo(caminho::kCasosTsv));
   for (std::string linha; std::getline(tabela, linha);) {
     if (linha.empty() || linha.front() == '#') continue;
     const auto c = Divide(linha, "\t");
@@ -143,7 +144,7 @@ TEST_P(Casos, StatusSaidaQuadrosEChamadas) {
   const Caso &c = GetParam();
   if (c.pasta == "nada") std::filesystem::remove(pasta_ / "trabalho/LEIAUTE.TXT");
   if (c.pasta == "leiaute+biblioteca")
-    std::filesystem::copy_file(FAKE_SEM_WRITE, pasta_ / "trabalho/libQuorvel.so");
+    std::filesystem::copy_file(caminho::kFakeSemWrite, pasta_ / "trabalho/libQuorvel.so");
   std::map<std::string, std::string> extra;
   if (!c.resultados.empty()) extra["FAKE_QUORVEL_RESULTADOS"] = c.resultados;
   const Saida s = Roda(c.args, extra);
@@ -200,7 +201,7 @@ TEST_F(LinhaComando, AjudaEVersao) {
   // manual says every clause, message and word of the help's entry (and says more).
   const teste::Estados daAjuda = teste::EstadosDaAjuda(ajuda.saida);
   const teste::Estados doManual =
-      teste::EstadosDoManual(LeArquivo(MANUAL_PT_BR), "STATUS DE SAÍDA");
+      teste::EstadosDoManual(LeArquivo(caminho::kManualPtBr), "STATUS DE SAÍDA");
   std::set<std::string> chavesAjuda, chavesManual;
   for (const auto &[estados, texto] : daAjuda) chavesAjuda.insert(estados);
   for (const auto &[estados, texto] : doManual) chavesManual.insert(estados);
@@ -301,7 +302,7 @@ TEST_F(LinhaComando, VariosBancosSaoUmaLinhaNoRegistro) {
 // A library that cannot be found: the program copied where its own folder has none.
 TEST_F(LinhaComando, SemBiblioteca) {
   std::filesystem::create_directories(pasta_ / "prog/bin");
-  std::filesystem::copy_file(LEIAUTE_CHEQUE, pasta_ / "prog/bin/leiaute-cheque");
+  std::filesystem::copy_file(caminho::kLeiauteCheque, pasta_ / "prog/bin/leiaute-cheque");
   auto a = Ambiente();
   a["LD_LIBRARY_PATH"] = pasta_ / "vazia";
   const Saida s = Executa(pasta_ / "prog/bin/leiaute-cheque",
@@ -351,7 +352,7 @@ TEST_F(LinhaComando, CadaCargaAcrescentaUmaLinha) {
   EXPECT_EQ(j["mensagem"], "Alteração Concluída !!!");
   EXPECT_EQ(j["comandos"], nlohmann::json::parse(R"([{"codigo":"ABC","resultado":1}])"));
   // The library that was in use, by its absolute path: here the fake found on LD_LIBRARY_PATH.
-  EXPECT_EQ(j["biblioteca"], std::string(FAKE_PASTA) + "/libQuorvel.so");
+  EXPECT_EQ(j["biblioteca"], std::string(caminho::kFakePasta) + "/libQuorvel.so");
 
   EXPECT_EQ(Roda({"--parcial", "999", "--porta", "1", "--velocidade", "9600", "--forca"}).status,
             4);
@@ -411,7 +412,7 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
     EXPECT_EQ(j["sha256"], c.leu ? Sha256sum(pasta_ / "trabalho/LEIAUTE.TXT") : "");
     EXPECT_EQ(j["porta"], 1);
     EXPECT_EQ(j["pasta"], pasta_ / "trabalho");
-    EXPECT_EQ(j["biblioteca"], c.leu ? std::string(FAKE_PASTA) + "/libQuorvel.so" : "");
+    EXPECT_EQ(j["biblioteca"], c.leu ? std::string(caminho::kFakePasta) + "/libQuorvel.so" : "");
     if (!c.leu) {
       EXPECT_TRUE(Chamadas().empty()) << "the port is not opened";
     }
@@ -421,9 +422,9 @@ TEST_F(LinhaComando, FalhasAntesDeEnviarSaoRegistradas) {
 TEST_F(LinhaComando, SemXdgStateHomeUsaAPastaDoUsuario) {
   auto a = Ambiente();
   a.erase("XDG_STATE_HOME");
-  const Saida s =
-      Executa(LEIAUTE_CHEQUE, {"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, a,
-              pasta_ / "trabalho");
+  const Saida s = Executa(caminho::kLeiauteCheque,
+                          {"--total", "--porta", "1", "--velocidade", "9600", "--forca"}, a,
+                          pasta_ / "trabalho");
   EXPECT_EQ(s.status, 0) << s.erros;
   EXPECT_EQ(Linhas(pasta_.Le("casa/.local/state/leiaute-cheque/cargas.jsonl")).size(), 1u);
 }
@@ -466,7 +467,7 @@ TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
   processos.reserve(kProgramas);
   for (int i = 0; i < kProgramas; ++i)
     processos.push_back(std::make_unique<Processo>(
-        LEIAUTE_CHEQUE,
+        caminho::kLeiauteCheque,
         std::vector<std::string>{"--total", "--porta", std::to_string(i + 1), "--velocidade",
                                  "9600"},
         Ambiente(), pasta_ / "trabalho"));
@@ -757,7 +758,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, Verificacoes, ::testing::ValuesIn(kVerificacoes
 // error.
 TEST_F(LinhaComando, BibliotecaQueEscreveNaSaidaNaoEstragaOJson) {
   const Saida s = Roda({"--total", "--porta", "1", "--velocidade", "9600", "--forca", "--json"},
-                       {{"LD_LIBRARY_PATH", FAKE_FALA_PASTA}});
+                       {{"LD_LIBRARY_PATH", caminho::kFakeFalaPasta}});
   EXPECT_EQ(s.status, 0) << s.erros;
   nlohmann::json j;
   ASSERT_NO_THROW(j = nlohmann::json::parse(s.saida)) << s.saida;
@@ -990,7 +991,7 @@ TEST_F(LinhaComando, ResultadoQueNaoChegaDaStatus1) {
     std::string comando = "exec \"$0\"";
     for (size_t i = 0; i < args.size(); ++i) comando += " \"$" + std::to_string(i + 1) + "\"";
     comando += " >/dev/full";
-    std::vector<std::string> argv = {"-c", comando, LEIAUTE_CHEQUE};
+    std::vector<std::string> argv = {"-c", comando, caminho::kLeiauteCheque};
     argv.insert(argv.end(), args.begin(), args.end());
     const Saida s = Executa("/bin/sh", argv, Ambiente(), pasta_ / "trabalho");
     EXPECT_EQ(s.status, 1) << args.back();
@@ -1042,9 +1043,10 @@ TEST_F(LinhaComando, ComandoNaoEscritoNaoContaComoEnviado) {
   };
   // A file of one line of 32,767 bytes: it fits, but "*38|" and the line exceed 16 bits.
   const Caso casos[] = {
-      {"linha_longa", "001" + std::string(32767 - 3, 'x'), FAKE_PASTA,
+      {"linha_longa", "001" + std::string(32767 - 3, 'x'), caminho::kFakePasta,
        "linha 1 não enviada: longa demais para um comando", 1, 1},
-      {"sem_ecfwriteserial", kLeiaute, std::filesystem::path(FAKE_SEM_WRITE).parent_path().string(),
+      {"sem_ecfwriteserial", kLeiaute,
+       std::filesystem::path(caminho::kFakeSemWrite).parent_path().string(),
        "linha 1 não enviada: a biblioteca não tem ECFWriteSerial", 5, 5},
   };
   for (const auto &c : casos) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "caminhos.h"
 #include "printer_link/comando.h"
 #include "printer_link/ld_so_conf_posix.h"
 #include "printer_link/ligacao.h"
@@ -41,7 +42,7 @@ void Busca(const std::vector<fs::path> &pastas) {
   ASSERT_EQ(setenv("LD_LIBRARY_PATH", lista.c_str(), 1), 0);
 }
 
-const fs::path kCompleta = fs::path(FAKE_COMPLETA).parent_path();
+const fs::path kCompleta = fs::path(caminho::kFakeCompleta).parent_path();
 
 // ---- A broken library first in the search order --------------------------------------------
 
@@ -86,7 +87,7 @@ TEST_P(Quebrada, FalhaNomeandoOCaminhoEOMotivoSemTentarAsPastasSeguintes) {
 
 // Makes a copy of the fake whose ELF header says 32-bit: a library of another architecture.
 void OutraArquitetura(const fs::path &arquivo) {
-  fs::copy_file(FAKE_COMPLETA, arquivo);
+  fs::copy_file(caminho::kFakeCompleta, arquivo);
   std::fstream f(arquivo, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(4);  // EI_CLASS
   f.put(1);    // ELFCLASS32
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ELF"},
         CasoQuebrada{"vazio", [](const fs::path &a) { std::ofstream{a}; }, "too short"},
         CasoQuebrada{"dependencia_ausente",
-                     [](const fs::path &a) { fs::copy_file(BIBLIOTECA_DEPENDENTE, a); },
+                     [](const fs::path &a) { fs::copy_file(caminho::kBibliotecaDependente, a); },
                      DEPENDENCIA_AUSENTE}),
     [](const auto &caso) { return std::string(caso.param.nome); });
 
@@ -116,7 +117,7 @@ TEST(Busca, PastaDeMesmoNomeEPassada) {
   fs::create_directories(pasta.Caminho() / "pasta" / "libQuorvel.so");
   Busca({pasta.Caminho() / "pasta", kCompleta});
   EXPECT_EQ(ecf::ECFCloseSerial(), 0);
-  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), caminho::kFakeCompleta);
 }
 
 TEST(Busca, FifoEPassadoSemBloquear) {
@@ -156,7 +157,7 @@ TEST(Busca, FifoEPassadoSemBloquear) {
   EXPECT_FALSE(bloqueou) << "the lookup opened the FIFO";
   EXPECT_EQ(mensagem, "");
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), caminho::kFakeCompleta);
 }
 
 // ---- The library in use, named --------------------------------------------------------------
@@ -204,9 +205,10 @@ TEST(Busca, CaminhoDaBibliotecaEmUsoENomeadoNoRastro) {
   EXPECT_EQ(ecf::CaminhoBiblioteca(), "");  // nothing loaded yet
   ASSERT_EQ(setenv("QUORVEL_DEBUG", "1", 1), 0);
   const Capturado c = Captura([] { EXPECT_EQ(ecf::ECFCloseSerial(), 0); });
-  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), caminho::kFakeCompleta);
   EXPECT_TRUE(fs::path(ecf::CaminhoBiblioteca()).is_absolute());
-  EXPECT_EQ(c.erros, "leiaute-cheque: biblioteca de comunicação com o ECF: " FAKE_COMPLETA "\n");
+  EXPECT_EQ(c.erros, std::string("leiaute-cheque: biblioteca de comunicação com o ECF: ") +
+                         caminho::kFakeCompleta + "\n");
   EXPECT_EQ(c.saida, "");
 }
 
@@ -215,13 +217,13 @@ TEST(Busca, SemRastroNadaEEscrito) {
   ASSERT_EQ(unsetenv("QUORVEL_DEBUG"), 0);
   const Capturado c = Captura([] { EXPECT_EQ(ecf::ECFCloseSerial(), 0); });
   EXPECT_EQ(c.erros, "");
-  EXPECT_EQ(ecf::CaminhoBiblioteca(), FAKE_COMPLETA);
+  EXPECT_EQ(ecf::CaminhoBiblioteca(), caminho::kFakeCompleta);
 }
 
 // ---- A library that prints on standard output ------------------------------------------------
 
 TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
-  Busca({fs::path(FAKE_FALA).parent_path()});
+  Busca({fs::path(caminho::kFakeFala).parent_path()});
   const Capturado c = Captura([] {
     std::cout << "programa 1\n";
     EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
@@ -250,7 +252,7 @@ TEST(Busca, SaidaDaBibliotecaVaiParaOsErrosEADoProgramaFica) {
 // and after stays on standard output, and a run after standard output was pointed elsewhere
 // puts back the new one.
 TEST(Busca, UmaSaidaParaVariasChamadasEDepoisADoPrograma) {
-  Busca({fs::path(FAKE_FALA).parent_path()});
+  Busca({fs::path(caminho::kFakeFala).parent_path()});
   const Capturado primeira = Captura([] {
     std::printf("programa 1\n");  // left in stdio's buffer
     EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "caminhos.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/porta.h"
@@ -260,9 +261,9 @@ TEST(SemEscrita, FalhaNomeiaAFuncao) {
 // ---- No library at all, then one put in place --------------------------------------------
 
 TEST(SemBiblioteca, FalhaNomeiaOArquivoEUmaChamadaSeguinteTentaDeNovo) {
-  // LD_LIBRARY_PATH points at PASTA_VAZIA (made when the build is configured: the loader
+  // LD_LIBRARY_PATH points at caminho::kPastaVazia (made when the build is configured: the loader
   // stops looking in a folder that was missing when the process started), emptied here.
-  const std::filesystem::path pasta = PASTA_VAZIA;
+  const std::filesystem::path pasta = caminho::kPastaVazia;
   std::filesystem::remove(pasta / "libQuorvel.so");
 
   try {
@@ -276,7 +277,7 @@ TEST(SemBiblioteca, FalhaNomeiaOArquivoEUmaChamadaSeguinteTentaDeNovo) {
   EXPECT_NO_THROW(r = EnviaComando("001"));
   EXPECT_EQ(r, 0);
 
-  std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
+  std::filesystem::copy_file(caminho::kFakeCompleta, pasta / "libQuorvel.so");
   EXPECT_EQ(ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial"), 0);
   EXPECT_EQ(fake::Fake().De("ECFOpenSerial").size(), 1u);
 }
@@ -315,8 +316,8 @@ TEST(PastaAtual, BibliotecaPlantadaNaoECarregada) {
     const teste::PastaTemporaria temporaria("plantada", teste::Atual::Sim);
     pasta = temporaria.Caminho();
     std::filesystem::create_directory(pasta / "lib");
-    std::filesystem::copy_file(FAKE_COMPLETA, pasta / "libQuorvel.so");
-    std::filesystem::copy_file(FAKE_COMPLETA, pasta / "lib" / "libQuorvel.so");
+    std::filesystem::copy_file(caminho::kFakeCompleta, pasta / "libQuorvel.so");
+    std::filesystem::copy_file(caminho::kFakeCompleta, pasta / "lib" / "libQuorvel.so");
 
     try {
       ecf::ECFOpenSerial(1, 9600, 10, 1, 1, u"serial");

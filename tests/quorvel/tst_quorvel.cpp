@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "caminhos.h"
 #include "quorvel.h"
 #include "quorvel/escapa.h"
 #include "quorvel/protocolo.h"
@@ -33,7 +34,7 @@ namespace {
 
 struct Biblioteca {
   Biblioteca() {
-    void *h = dlopen(QUORVEL_SO, RTLD_NOW | RTLD_LOCAL);
+    void *h = dlopen(caminho::kQuorvelSo, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) throw std::runtime_error(dlerror());
     abre = reinterpret_cast<ECFOpenSerial_t>(dlsym(h, "ECFOpenSerial"));
     fecha = reinterpret_cast<ECFCloseSerial_t>(dlsym(h, "ECFCloseSerial"));

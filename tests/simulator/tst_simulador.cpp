@@ -198,7 +198,7 @@ using Relogio = std::chrono::steady_clock;
 class Processo {
  public:
   explicit Processo(std::vector<std::string> opcoes) {
-    std::vector<std::string> args{SIMULADOR_ECF};
+    std::vector<std::string> args{simulador::ProgramaDoSimulador()};
     args.insert(args.end(), opcoes.begin(), opcoes.end());
     // A sanitized build keeps freed memory in quarantine; the memory measured here is the
     // simulator's own holding, so the quarantine is kept small.

@@ -1,14 +1,15 @@
 // The environment that the command-line tests run the program in: a technician's shell with no
 // display at all, its home and load log inside the test's folder (and no machine-wide log, even
 // where the package made one), the fake printer-link library found on LD_LIBRARY_PATH (in
-// FAKE_PASTA, which the test program defines) and recording its calls into the folder's
-// chamadas.txt.
+// caminho::kFakePasta, which the test program's CAMINHOS give) and recording its calls into the
+// folder's chamadas.txt.
 #pragma once
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "caminhos.h"
 #include "tests/support/pasta_temporaria.h"
 
 namespace teste {
@@ -19,7 +20,7 @@ inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporari
       {"HOME", pasta / "casa"},
       {"XDG_STATE_HOME", pasta / "estado"},
       {"LEIAUTE_REGISTRO_MAQUINA", ""},
-      {"LD_LIBRARY_PATH", FAKE_PASTA},
+      {"LD_LIBRARY_PATH", caminho::kFakePasta},
       {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
   };
   // A sanitized build's options reach the program too.

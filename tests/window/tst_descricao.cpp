@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "caminhos.h"
 #include "tests/support/operador_qt.h"
 #include "window/descricao.h"
 #include "window/qt/barra_progresso.h"
@@ -97,8 +98,8 @@ struct Linha {
 };
 
 QList<Linha> Tabela() {
-  QFile f(QStringLiteral(CONTROLES_TSV));
-  if (!f.open(QIODevice::ReadOnly)) qFatal("%s cannot be read", CONTROLES_TSV);
+  QFile f(QString::fromUtf8(caminho::kControlesTsv));
+  if (!f.open(QIODevice::ReadOnly)) qFatal("%s cannot be read", caminho::kControlesTsv);
   QList<Linha> linhas;
   for (const QString &texto : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
     if (texto.isEmpty() || texto.startsWith(QLatin1Char('#'))) continue;

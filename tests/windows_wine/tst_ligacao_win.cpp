@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "caminhos.h"
 #include "printer_link/comando.h"
 #include "printer_link/ligacao.h"
 #include "tests/support/fake_quorvel/fake_quorvel.h"
@@ -149,7 +150,8 @@ TEST_P(BitsErrados, AFalhaDizOQueOArquivoEEOQueFazer) {
   ASSERT_TRUE(std::filesystem::exists(dll));
   // Made from the fake as built, where it was built (the cases change the copy in place).
   // The build's path is a Unix one: Wine shows the Unix root as drive Z:.
-  const std::string fake = Le(std::filesystem::u8path(std::string("Z:") + FAKE_COMO_CONSTRUIDA));
+  const std::string fake =
+      Le(std::filesystem::u8path(std::string("Z:") + caminho::kFakeComoConstruida));
   ASSERT_GT(fake.size(), 0x40u);
   Grava(dll, GetParam().arquivo(fake));
   for (int vez = 0; vez < 2; ++vez) {

@@ -6,8 +6,9 @@
 //   ... open port 1, send ...
 //   EXPECT_EQ(sim.Linhas(), (std::vector<std::string>{"*38|001ABC"}));
 //
-// Link the CMake target `simulador_processo`: it brings this class, the SIMULADOR_ECF path to
-// the program, and makes the program build first. Every wait here is bounded; nothing sleeps.
+// Link the CMake target `simulador_processo`: it brings this class, the path to the program
+// (ProgramaDoSimulador), and makes the program build first. Every wait here is bounded; nothing
+// sleeps.
 #pragma once
 
 #include <sys/types.h>
@@ -18,13 +19,16 @@
 
 namespace simulador {
 
+// The path of this build's simulador-ecf.
+const char *ProgramaDoSimulador();
+
 class Simulador {
  public:
   // Starts the simulator with `opcoes` after "--pty --record <file in a fresh temporary
   // folder>", and waits at most `espera` for the pty path on its first line of output.
   explicit Simulador(std::vector<std::string> opcoes = {},
                      std::chrono::milliseconds espera = std::chrono::seconds(10),
-                     const std::string &programa = SIMULADOR_ECF);
+                     const std::string &programa = ProgramaDoSimulador());
   // Stops it as Para() does, and removes the temporary folder.
   ~Simulador();
   Simulador(const Simulador &) = delete;
