@@ -19,9 +19,17 @@
 //     machine (lower is better: start-up and exit are spread over the commands);
 //  3. the median time of one exchange with the simulator unpaced: the round trip alone (goal:
 //     under 30 us on a quiet machine). The p90 and maximum show the machine's hiccups.
+// All three are measured twice: as the system places the processes, and with every process
+// (this one, the simulators, the command line) on one CPU. Each exchange wakes the other side
+// twice (the printer, then the program); a wake-up on another CPU that sits idle costs what
+// that CPU takes to wake (tens of microseconds on a virtual machine), and where each side lands
+// changes from run to run, so the first figures jump between runs of the same program. On one
+// CPU that cost is gone and what is left is the exchange's own path: the program, the library,
+// both pseudo-terminal hops and the printer.
 // Prints figures; judges nothing. Exits non-zero only when an exchange is not acknowledged or
 // the command line does not end with status 0.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -137,15 +145,38 @@ bool Abre(Simulador &sim) {
   return r == 0;
 }
 
-}  // namespace
+// The unpaced round trip, `trocas` times after a warm-up: prints its median, p90 and maximum
+// under `titulo`. Returns the exchanges not acknowledged.
+int TrocasSemRitmo(const char *titulo, int trocas) {
+  Simulador sim;
+  if (!Abre(sim)) return trocas;
+  int falhas = 0;
+  for (int i = 0; i < 100; ++i) falhas += EnviaComando(Linha(i)) <= 0;  // warm-up
+  std::vector<double> tempos;
+  for (int i = 0; i < trocas; ++i) {
+    const auto t0 = Relogio::now();
+    falhas += EnviaComando(Linha(i)) <= 0;
+    tempos.push_back(std::chrono::duration<double, std::micro>(Relogio::now() - t0).count());
+  }
+  std::sort(tempos.begin(), tempos.end());
+  std::printf(
+      "%s (%zu trocas): mediana %.1f us, p90 %.1f us, máx %.1f us (meta < 30 us numa máquina "
+      "quieta)\n",
+      titulo, tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10],
+      tempos.back());
+  ecf::ECFCloseSerial();
+  return falhas;
+}
 
-int main() {
+// The three measures, once. Returns the exchanges not acknowledged, plus one for a command
+// line that did not end well.
+int Mede() {
   int falhas = 0;
   double razaoTroca = 0;
   double cpuTroca = 0;  // this process's CPU per exchange, in microseconds
   {
     Simulador sim({"--baud", std::to_string(kBaud)});
-    if (!Abre(sim)) return 1;
+    if (!Abre(sim)) return kLinhas;
     const size_t quadro =
         quorvel::Monta(quorvel::kComando, 0, std::string(4 + kTamanhoLinha, 'x')).size();
     const size_t resposta = quorvel::Monta(quorvel::kAceite, 0, "OK").size();
@@ -183,7 +214,7 @@ int main() {
     // The same load through the whole program: start-up, library lookup, file, exchanges,
     // progress, load log, exit.
     std::string modelo = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) return 1;
+    if (mkdtemp(modelo.data()) == nullptr) return falhas + 1;
     const std::filesystem::path pasta = modelo;
     {
       std::ofstream leiaute(pasta / "LEIAUTE.TXT", std::ios::binary);
@@ -217,22 +248,26 @@ int main() {
     }
     std::filesystem::remove_all(pasta);
   }
-  {
-    Simulador sim;
-    if (!Abre(sim)) return 1;
-    for (int i = 0; i < 100; ++i) falhas += EnviaComando(Linha(i)) <= 0;  // warm-up
-    std::vector<double> tempos;
-    for (int i = 0; i < 2000; ++i) {
-      const auto t0 = Relogio::now();
-      falhas += EnviaComando(Linha(i)) <= 0;
-      tempos.push_back(std::chrono::duration<double, std::micro>(Relogio::now() - t0).count());
+  falhas += TrocasSemRitmo("uma troca sem ritmo de linha", 2000);
+  return falhas;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("=== como o sistema distribui os processos pelas CPUs\n");
+  int falhas = Mede();
+  // This process and the simulators it starts (which inherit the mask) on the CPU this process
+  // is on now.
+  cpu_set_t uma;
+  CPU_ZERO(&uma);
+  const int cpu = sched_getcpu();
+  if (cpu >= 0) {
+    CPU_SET(cpu, &uma);
+    if (sched_setaffinity(0, sizeof uma, &uma) == 0) {
+      std::printf("=== os processos numa só CPU (a %d)\n", cpu);
+      falhas += Mede();
     }
-    std::sort(tempos.begin(), tempos.end());
-    std::printf(
-        "uma troca sem ritmo de linha (%zu trocas): mediana %.1f us, p90 %.1f us, "
-        "máx %.1f us (meta < 30 us numa máquina quieta)\n",
-        tempos.size(), tempos[tempos.size() / 2], tempos[tempos.size() * 9 / 10], tempos.back());
-    ecf::ECFCloseSerial();
   }
   // The exit status reports the failures; the message only counts them, as far as stderr allows.
   if (falhas != 0) (void)std::fprintf(stderr, "%d trocas sem confirmação\n", falhas);

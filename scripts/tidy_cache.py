@@ -21,6 +21,7 @@ import re
 import shlex
 import subprocess
 import sys
+import time
 
 
 def sem_lancador(argumentos):
@@ -73,9 +74,24 @@ def main():
             vistas.add(arquivo)
             unidades.append((arquivo, e))
 
+    # The longest units first, so that none is left to run alone at the end: the size of the
+    # source stands in for its cost.
+    unidades.sort(key=lambda u: os.path.getsize(u[0]), reverse=True)
+
     versao = subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
-    with open(os.path.join(raiz, ".clang-tidy"), "rb") as f:
-        config = f.read()
+
+    def configuracao(arquivo):
+        """Every .clang-tidy that applies to the unit, from its folder up to the checkout's."""
+        partes = []
+        pasta = os.path.dirname(arquivo)
+        while True:
+            caminho = os.path.join(pasta, ".clang-tidy")
+            if os.path.exists(caminho):
+                with open(caminho, "rb") as f:
+                    partes.append(os.path.relpath(caminho, raiz).encode() + b"\0" + f.read())
+            if os.path.samefile(pasta, raiz) or os.path.dirname(pasta) == pasta:
+                return b"\0".join(partes)
+            pasta = os.path.dirname(pasta)
     base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
     cache = os.path.join(base, "leiaute-cheque", "clang-tidy")
     os.makedirs(cache, exist_ok=True)
@@ -83,18 +99,19 @@ def main():
 
     def analisa(item):
         arquivo, entrada = item
+        inicio = time.monotonic()
         texto = preprocessado(entrada)
         chave = None
         if texto is not None:
             h = hashlib.sha256()
-            for parte in (versao, config, cabecalhos.encode(),
+            for parte in (versao, configuracao(arquivo), cabecalhos.encode(),
                           os.path.relpath(arquivo, raiz).encode(),
                           texto.replace(raiz_b, b"@RAIZ@")):
                 h.update(len(parte).to_bytes(8, "little"))
                 h.update(parte)
             chave = h.hexdigest()
             if os.path.exists(os.path.join(cache, chave)):
-                return arquivo, True, True, ""
+                return arquivo, True, True, "", 0.0
         r = subprocess.run(["clang-tidy", "-p", build, "-quiet", "--header-filter", cabecalhos,
                             arquivo], capture_output=True, text=True)
         achados = [l for l in (r.stdout + r.stderr).splitlines()
@@ -102,18 +119,25 @@ def main():
         limpo = r.returncode == 0 and not achados
         if limpo and chave is not None:
             open(os.path.join(cache, chave), "wb").close()
-        return arquivo, limpo, False, "\n".join(achados)
+        return arquivo, limpo, False, "\n".join(achados), time.monotonic() - inicio
 
     falhas = 0
     poupadas = 0
+    tempos = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for arquivo, limpo, do_cache, achados in pool.map(analisa, unidades):
+        for arquivo, limpo, do_cache, achados, segundos in pool.map(analisa, unidades):
             poupadas += do_cache
+            if segundos:
+                tempos.append((segundos, os.path.relpath(arquivo, raiz)))
             if not limpo:
                 falhas += 1
                 print(achados or f"{arquivo}: clang-tidy failed", flush=True)
     print(f"clang-tidy: {len(unidades)} units, {poupadas} already clean in this form, "
           f"{falhas} with findings")
+    if tempos:
+        tempos.sort(reverse=True)
+        print(f"clang-tidy: {sum(t for t, _ in tempos):.0f} s over {len(tempos)} units analysed; "
+              "the longest: " + ", ".join(f"{a} {t:.0f} s" for t, a in tempos[:5]))
     return 1 if falhas else 0
 
 
