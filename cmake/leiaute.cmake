@@ -181,7 +181,9 @@ function(leiaute_teste nome)
   if(arg_PROPRIEDADES)
     set(propriedades PROPERTIES ${arg_PROPRIEDADES})
   endif()
-  gtest_discover_tests(${nome} TEST_PREFIX "${prefixo}" ${propriedades})
+  # NO_PRETTY_VALUES: a parameterized case is named by its name suffix (or index), never by a
+  # dump of its parameter's bytes, which CMake keeps after a named suffix.
+  gtest_discover_tests(${nome} TEST_PREFIX "${prefixo}" NO_PRETTY_VALUES ${propriedades})
   # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value (two
   # variables, two labels) would lose all but its first item and take the rest for properties.
   # The lists are set here instead, on the tests the program gave (${nome}_TESTS), after them.
