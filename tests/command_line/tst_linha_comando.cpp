@@ -591,11 +591,27 @@ TEST_F(LinhaComando, HistoricoPadraoSaoAsUltimasVinte) {
 }
 
 // The peak memory of the largest child process waited for so far, in KiB: a run's peak shows
-// when it rises above that of the runs before it.
+// when it rises above that of the runs before it. A child's figure is never below this
+// process's own peak at the time it was started (Linux hands the spawning process's peak on
+// through the exec), so this process must stay below the program's own peak to measure it:
+// PicoDesteProcesso.
 long PicoDosFilhos() {
   rusage r{};
   getrusage(RUSAGE_CHILDREN, &r);
   return static_cast<long>(r.ru_maxrss);
+}
+
+long PicoDesteProcesso() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<long>(r.ru_maxrss);
+}
+
+// Writes `c` `n` times to `f` a block at a time: large files are written without holding them.
+void EscreveRepetido(std::ostream &f, char c, size_t n) {
+  const std::string bloco(size_t{1} << 16, c);
+  for (; n >= bloco.size(); n -= bloco.size()) f << bloco;
+  f << bloco.substr(0, n);
 }
 
 // The longest line of the load log that --historico reads; longer ones are skipped unread.
@@ -621,11 +637,9 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
   ASSERT_EQ(Roda({"--historico", "5"}, semQuarentena).status, 0);
   const long base = PicoDosFilhos();
 
-  std::string muitas;
-  for (int i = 0; i < 10000; ++i) muitas += umaLinha;
   {
     std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
-    for (int i = 0; i < 7; ++i) f << muitas;  // about 30 MB
+    for (int i = 0; i < 70000; ++i) f << umaLinha;  // about 30 MB
   }
   const Saida s = Roda({"--historico", "5"}, semQuarentena);
   const long acima = PicoDosFilhos() - base;
@@ -638,14 +652,19 @@ TEST_F(LinhaComando, HistoricoEmMemoriaLimitada) {
   // only the line being read is held.
   {
     const size_t niveis = (kMaiorLinhaDoRegistro - umaLinha.size()) / 2 - 16;
-    std::string funda = umaLinha;
-    funda.pop_back();  // the line end
-    funda.pop_back();  // the closing brace
-    funda += ",\"x\":" + std::string(niveis, '[') + std::string(niveis, ']') + "}\n";
+    // The line without its closing brace and its end.
+    const std::string inicio = umaLinha.substr(0, umaLinha.size() - 2) + ",\"x\":";
     std::ofstream f(pasta_ / "estado/leiaute-cheque/cargas.jsonl", std::ios::binary);
     f << umaLinha;
-    for (int i = 0; i < 3; ++i) f << funda;
+    for (int i = 0; i < 3; ++i) {
+      f << inicio;
+      EscreveRepetido(f, '[', niveis);
+      EscreveRepetido(f, ']', niveis);
+      f << "}\n";
+    }
   }
+  ASSERT_LT(PicoDesteProcesso(), base)
+      << "this test's own peak would show as the program's: it must write the logs in pieces";
   const Saida funda = Roda({"--historico", "5"}, semQuarentena);
   const long acimaFunda = PicoDosFilhos() - base;
   EXPECT_EQ(funda.status, 0) << funda.erros;
