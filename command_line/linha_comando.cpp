@@ -17,7 +17,6 @@
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
-#include "loading/sha256.h"
 #include "loading/verificacao.h"
 #include "opcoes.h"
 #include "printer_link/ligacao.h"
@@ -252,7 +251,7 @@ int ExecutaCarga(const Opcoes &o) {
     carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
     return Termina(resumo, o.json);
   }
-  resumo.sha256 = carga::sha256::Hex(arquivo->Bytes());
+  resumo.sha256 = arquivo->Sha256();
   if (const auto bloqueios = Bloqueios(Verifica(*arquivo)); !bloqueios.empty()) {
     if (!o.forca) return Recusa(resumo, bloqueios, o.json);
     // Sent all the same: what was overridden is said, given with --json and logged.

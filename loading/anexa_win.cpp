@@ -8,6 +8,7 @@
 
 #include "anexa.h"
 #include "loading/registro.h"
+#include "printer_link/texto.h"
 
 namespace carga::registro {
 
@@ -89,11 +90,7 @@ std::string NomeMaquina() {
   wchar_t nome[256] = {};
   DWORD n = sizeof nome / sizeof nome[0];
   if (GetComputerNameExW(ComputerNameDnsHostname, nome, &n) == 0) return "";
-  const int tamanho =
-      WideCharToMultiByte(CP_UTF8, 0, nome, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-  std::string r(static_cast<size_t>(tamanho > 0 ? tamanho : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, nome, static_cast<int>(n), r.data(), tamanho, nullptr, nullptr);
-  return r;
+  return ecf::Utf8(std::wstring_view(nome, n));
 }
 
 bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std::string &bytes) {

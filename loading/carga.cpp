@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "loading/leiaute.h"
-#include "loading/sha256.h"
 #include "printer_link/comando.h"
 #include "printer_link/texto.h"
 
@@ -84,7 +83,7 @@ class Execucao {
   void Executa() {
     const int16_t n = arquivo_.Tamanho();
     r_.leuArquivo = true;
-    r_.sha256 = sha256::Hex(arquivo_.Bytes());
+    r_.sha256 = arquivo_.Sha256();
     const float nf = static_cast<float>(n);  // exact: n fits 16 bits
     const int m = static_cast<int>(pedidos_.size());
     r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size()) : m;

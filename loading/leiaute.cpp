@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "loading/sha256.h"
 #include "printer_link/texto.h"
 
 using ecf::DeTexto8;
@@ -270,6 +271,7 @@ ArquivoLeiaute::ArquivoLeiaute(std::string bytes) : bytes_(std::move(bytes)) {
   if (bytes_.size() > kLimite) Estouro(bytes_.size());
   LeitorLeiaute leitor(std::string_view{bytes_});
   while (auto linha = leitor.ProximaLinha()) linhas_.push_back(std::move(*linha));
+  sha256_ = sha256::Hex(bytes_);
 }
 
 }  // namespace carga

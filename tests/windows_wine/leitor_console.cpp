@@ -13,17 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/utf8_do_sistema.h"
+
 namespace {
 
-std::string Utf8(const std::wstring &w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
+using teste::Utf8DoSistema;
 
 HANDLE Abre(const wchar_t *nome) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};  // inherited by the program
@@ -92,7 +86,7 @@ int wmain(int argc, wchar_t **argv) {
                                 COORD{0, y}, &lidos);
     linhaTela.resize(lidos);
     linhaTela.erase(linhaTela.find_last_not_of(L' ') + 1);
-    if (!linhaTela.empty()) tela << Utf8(linhaTela) << '\n';
+    if (!linhaTela.empty()) tela << Utf8DoSistema(linhaTela) << '\n';
   }
   const std::string relato = "status " + std::to_string(status) + ", output mode " +
                              std::to_string(modoAntes) + " before, " + std::to_string(modo) +

@@ -33,7 +33,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/utf8_do_sistema.h"
+
 namespace {
+
+using teste::LargoDoSistema;
+using teste::Utf8DoSistema;
 
 int falhas = 0;
 
@@ -45,16 +50,6 @@ void Verifica(bool ok, const std::string &oque) {
     std::printf("ok: %s\n", oque.c_str());
   }
   static_cast<void>(std::fflush(stdout));
-}
-
-std::string Utf8(const std::wstring &w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
 }
 
 // How long a message to the program may take: generous, for a machine under load.
@@ -221,11 +216,11 @@ bool Caixa(HWND dono, const std::wstring &titulo, const std::wstring &texto,
   HWND caixa = nullptr;
   const bool veio =
       Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", titulo)) != nullptr; });
-  Verifica(veio, oque + ": a box titled \"" + Utf8(titulo) + "\"");
+  Verifica(veio, oque + ": a box titled \"" + Utf8DoSistema(titulo) + "\"");
   if (!veio) return false;
   HWND estatico = GetDlgItem(caixa, 0xFFFF);
   std::wstring mostrado = estatico != nullptr ? Texto(estatico) : L"";
-  Verifica(mostrado == texto, oque + ": text \"" + Utf8(mostrado) + "\"");
+  Verifica(mostrado == texto, oque + ": text \"" + Utf8DoSistema(mostrado) + "\"");
   // Before Form1 is shown (the reminder, a failed Form_Load) the box is owned by the hidden
   // window all the same.
   HWND donoVisto = GetWindow(caixa, GW_OWNER);
@@ -263,14 +258,6 @@ struct Esperado {
   bool enabled;
 };
 
-std::wstring DeUtf8(const std::string &s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
 // The window's controls as the operator must find them, read from the table of controls:
 // container by container, front to back, each at its place in the window's description.
 std::vector<Esperado> esperados;
@@ -291,8 +278,9 @@ bool LeTabela(const std::wstring &caminho) {
       Verifica(false, "a line of the table of controls: " + linha);
       return false;
     }
-    esperados.push_back({c[0], tipos.at(c[1]), c[2], DeUtf8(c[3]), std::stoi(c[4]), std::stoi(c[5]),
-                         std::stoi(c[6]), std::stoi(c[7]), std::stoi(c[8]), c[9] == "1"});
+    esperados.push_back({c[0], tipos.at(c[1]), c[2], LargoDoSistema(c[3]), std::stoi(c[4]),
+                         std::stoi(c[5]), std::stoi(c[6]), std::stoi(c[7]), std::stoi(c[8]),
+                         c[9] == "1"});
   }
   Verifica(esperados.size() == 26,
            "the table of controls holds 26 (" + std::to_string(esperados.size()) + ")");
@@ -478,7 +466,7 @@ void Disposicao(int dpi, const std::wstring &captura) {
     }
     if (e.tipo != Combo && e.tipo != Barra && e.nome != "Lbl_retorno") {
       const std::wstring t = Texto(h);
-      Verifica(t == e.caption, n + ": caption \"" + Utf8(t) + "\"");
+      Verifica(t == e.caption, n + ": caption \"" + Utf8DoSistema(t) + "\"");
     }
     RECT r;
     GetWindowRect(h, &r);
@@ -651,7 +639,8 @@ void Tratadores(const std::wstring &registro) {
   HWND caixa = nullptr;
   Espera([&] { return (caixa = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
   Verifica(Texto(hwnd["Lbl_Banco"]) == L"Alteração do Banco: 002 & cia",
-           "Lbl_Banco shows the whole bank text, '&' as typed: " + Utf8(Texto(hwnd["Lbl_Banco"])));
+           "Lbl_Banco shows the whole bank text, '&' as typed: " +
+               Utf8DoSistema(Texto(hwnd["Lbl_Banco"])));
   Verifica(
       Envia(hwnd["ProgressBar1"], PBM_GETPOS) == Envia(hwnd["ProgressBar1"], PBM_GETRANGE, FALSE),
       "the bar full after a partial load");
@@ -692,7 +681,7 @@ void Tratadores(const std::wstring &registro) {
   Espera([&] { return (erro = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; });
   const std::wstring textoErro = erro ? Texto(GetDlgItem(erro, 0xFFFF)) : L"";
   Verifica(textoErro.find(L"LEIAUTE.TXT") != std::wstring::npos,
-           "a missing file is reported: " + Utf8(textoErro));
+           "a missing file is reported: " + Utf8DoSistema(textoErro));
   // The icon is read off the screen: wait until the box has been painted.
   Verifica(erro != nullptr && Espera([&] { return CorDoIcone(erro) == "error"; }, 10000),
            "with the error icon");
@@ -799,7 +788,7 @@ void BibliotecaErrada(const std::wstring &esperado, const std::wstring &captura)
   if (caixa != nullptr) {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
     Verifica(texto.find(esperado) != std::wstring::npos,
-             "the box says \"" + Utf8(esperado) + "\": " + Utf8(texto));
+             "the box says \"" + Utf8DoSistema(esperado) + "\": " + Utf8DoSistema(texto));
     Verifica(texto.find(L"%1") == std::wstring::npos, "no raw %1 in the system's text");
     std::string cor;
     Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
@@ -833,7 +822,7 @@ void SemEscrita(const std::wstring &captura) {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
     Verifica(texto.find(L"a biblioteca não tem ECFWriteSerial") != std::wstring::npos &&
                  texto.find(L"comandos não enviados") != std::wstring::npos,
-             "the box gives the cause and the commands not sent: " + Utf8(texto));
+             "the box gives the cause and the commands not sent: " + Utf8DoSistema(texto));
     Verifica(texto.find(L"não confirmou") == std::wstring::npos,
              "the box does not blame the printer");
     std::string cor;
@@ -856,7 +845,7 @@ void SemLeiaute(const std::wstring &pasta) {
   if (caixa != nullptr) {
     const std::wstring texto = Texto(GetDlgItem(caixa, 0xFFFF));
     Verifica(texto == L"Arquivo não encontrado: LEIAUTE.TXT na pasta " + pasta,
-             "the box names the file and the folder searched: " + Utf8(texto));
+             "the box names the file and the folder searched: " + Utf8DoSistema(texto));
     Verifica(Classe(GetWindow(caixa, GW_OWNER)) == L"LeiauteCheque.Form1", "owned by Form1");
     std::string cor;
     Espera([&] { return (cor = CorDoIcone(caixa)) == "error"; }, 10000);
@@ -873,7 +862,7 @@ void PontaAPonta(const std::wstring &captura) {
   Clica("Opt_Velo_1");
   Clica("Cmd_Abre");
   const bool aberta = Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; });
-  Verifica(aberta, "the stand-in opens COM1: " + Utf8(Texto(hwnd["Lbl_retorno"])));
+  Verifica(aberta, "the stand-in opens COM1: " + Utf8DoSistema(Texto(hwnd["Lbl_retorno"])));
 
   // A partial load: the bar holds a third of Max while the slow printer works on the command.
   Clica("Opt_Parcial");

@@ -89,10 +89,13 @@ class ArquivoLeiaute {
   const std::string &Bytes() const { return bytes_; }  // the file's bytes, a BOM included
   int16_t Tamanho() const { return static_cast<int16_t>(bytes_.size()); }
   const std::vector<LinhaLeiaute> &Linhas() const { return linhas_; }
+  // The SHA-256 of Bytes() in lowercase hex, worked out once when the file is read.
+  const std::string &Sha256() const { return sha256_; }
 
  private:
   std::string bytes_;
   std::vector<LinhaLeiaute> linhas_;
+  std::string sha256_;
 };
 
 // The Codigo of every line, in file order: blank lines give empty entries, repeats stay.
