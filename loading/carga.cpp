@@ -154,14 +154,16 @@ class Execucao {
     // A command that never reached the printer is a failure, not a printer's silence: it ends
     // the run with its cause instead of an end message that would blame the printer.
     if (r_.naoEscritos > 0) {
-      const Comando *primeiro = nullptr;
-      for (const auto &c : r_.comandos)
-        if (!c.naoEscrito.empty() && primeiro == nullptr) primeiro = &c;
+      const auto primeiro = std::find_if(r_.comandos.begin(), r_.comandos.end(),
+                                         [](const Comando &c) { return !c.naoEscrito.empty(); });
+      // Each command not written is in the list with its cause: the first one is named.
+      std::string qual;
+      if (primeiro != r_.comandos.end())
+        qual = "linha " + std::to_string(primeiro->linha) +
+               " não enviada: " + primeiro->naoEscrito + " ";
       r_.status = Falha;
-      r_.mensagem = "linha " + std::to_string(primeiro->linha) +
-                    " não enviada: " + primeiro->naoEscrito + " (" +
-                    std::to_string(r_.naoEscritos) + " de " + std::to_string(r_.comandos.size()) +
-                    " comandos não enviados)";
+      r_.mensagem = qual + "(" + std::to_string(r_.naoEscritos) + " de " +
+                    std::to_string(r_.comandos.size()) + " comandos não enviados)";
       return;
     }
     if (Parou()) return;
