@@ -64,11 +64,20 @@ captura() {
   tmux -S "$socket" capture-pane -p -t carga
 }
 
-# No row of the pane is a wrapped part of a longer line, and none reaches column $1.
+# No row of the pane is a wrapped part of a longer line, and none reaches column $1. The rows
+# as they stand and joined where tmux wrapped them are compared at one moment: a load still
+# running may redraw its line between two captures, so the pair is taken again until the pane
+# held still around the joined capture.
 sem_quebra() {
-  local largura=$1 juntas separadas
-  separadas=$(captura)
-  juntas=$(tmux -S "$socket" capture-pane -p -J -t carga)
+  local largura=$1 juntas separadas depois vezes=0
+  while :; do
+    separadas=$(captura)
+    juntas=$(tmux -S "$socket" capture-pane -p -J -t carga)
+    depois=$(captura)
+    [ "$depois" != "$separadas" ] || break
+    vezes=$((vezes + 1))
+    [ $vezes -lt 50 ] || { falha "the pane never held still for two captures"; return; }
+  done
   [ "$juntas" = "$separadas" ] || falha "a line wrapped in the $largura-column pane"
   local maior
   maior=$(printf '%s\n' "$separadas" | wc -L)
