@@ -137,6 +137,11 @@ function(leiaute_teste nome)
   if(NOT arg_QT)
     target_link_libraries(${nome} PRIVATE GTest::gtest_main)
   endif()
+  # A test program's own code is built for debugging (-Og) where the code it tests is optimized:
+  # what a test measures is the program's or the libraries', and GoogleTest's expanded macros
+  # at -O2 cost about twice the compile time for nothing a test shows.
+  target_compile_options(${nome} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU,Clang>,$<NOT:$<CONFIG:Debug>>>:-Og>)
   if(arg_INCLUI_RAIZ)
     target_include_directories(${nome} PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
