@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+// The declarations alone: only the units that build or read JSON pay for the whole library.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
