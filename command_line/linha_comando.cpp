@@ -353,9 +353,9 @@ int ExecutaLinhaComando(int argc, char **argv) {
   }
   try {
     if (o.historico)
-      return Entregue(ExecutaHistorico(carga::registro::CaminhoHistorico(),
-                                       static_cast<size_t>(*o.historico), o.json, std::cout,
-                                       std::cerr));
+      return Entregue(ExecutaHistorico(FontesDoSistema(), static_cast<size_t>(*o.historico), o.json,
+                                       std::cout, std::cerr,
+                                       static_cast<size_t>(sistema::LarguraDaSaida())));
     if (o.sonda) return ExecutaSonda(o);
     if (o.codigos) return ExecutaCodigos();
     return o.verifica ? ExecutaVerifica(o.json) : ExecutaCarga(o);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace linha_comando::sistema {
@@ -24,6 +26,10 @@ bool SaidaDeErroETerminal();
 
 // The width in columns of the terminal on standard error; 0 when it cannot be told.
 int LarguraDoTerminal();
+
+// The width in columns of the terminal on standard output; 0 when it is not a terminal (a pipe,
+// a file) or the width cannot be told.
+int LarguraDaSaida();
 
 // While it lives, calls `redesenha` (on a thread of its own) each time the terminal changes
 // size; on a system that does not tell, it does nothing and the next line drawn takes the new
@@ -48,5 +54,16 @@ void SegueIdioma();
 // Makes `pasta` (as the arguments give it) the current folder; "" when done, otherwise the
 // system's reason.
 std::string EntraNaPasta(const std::string &pasta);
+
+// The user running the program: their number (none on Windows) and name ("" when the system
+// gives none).
+struct Usuario {
+  std::optional<uint32_t> uid;
+  std::string nome;
+};
+Usuario UsuarioAtual();
+
+// The name of the user numbered `uid`, or the number itself when the system knows no name.
+std::string NomeDoUsuario(uint32_t uid);
 
 }  // namespace linha_comando::sistema

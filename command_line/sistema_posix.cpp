@@ -1,5 +1,6 @@
 #include <libintl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -59,6 +60,12 @@ int LarguraDoTerminal() {
   return tamanho.ws_col;
 }
 
+int LarguraDaSaida() {
+  winsize tamanho{};
+  if (isatty(STDOUT_FILENO) != 1 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &tamanho) != 0) return 0;
+  return tamanho.ws_col;
+}
+
 // SIGWINCH is taken by sigwait on a thread of its own, which may then draw under the view's
 // lock; a handler could not. Every signal is blocked on that thread, so that Ctrl+C still
 // reaches the main thread and interrupts its waits there.
@@ -106,6 +113,22 @@ void SegueIdioma() {
 std::string EntraNaPasta(const std::string &pasta) {
   if (chdir(pasta.c_str()) == 0) return {};
   return std::strerror(errno);
+}
+
+std::string NomeDoUsuario(uint32_t uid) {
+  passwd registro{};
+  passwd *achado = nullptr;
+  std::string memoria(16384, '\0');
+  if (getpwuid_r(static_cast<uid_t>(uid), &registro, memoria.data(), memoria.size(), &achado) ==
+          0 &&
+      achado != nullptr && achado->pw_name != nullptr && achado->pw_name[0] != '\0')
+    return achado->pw_name;
+  return std::to_string(uid);
+}
+
+Usuario UsuarioAtual() {
+  const auto uid = static_cast<uint32_t>(getuid());
+  return {uid, NomeDoUsuario(uid)};
 }
 
 }  // namespace linha_comando::sistema

@@ -62,6 +62,12 @@ int LarguraDoTerminal() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+int LarguraDaSaida() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 // The console tells of a resize only through its input queue, which the command line does not
 // read: the next line drawn takes the new width.
 struct AoRedimensionar::Estado {};
@@ -79,6 +85,17 @@ std::string EntraNaPasta(const std::string &pasta) {
   std::filesystem::current_path(std::filesystem::path(std::u8string(pasta.begin(), pasta.end())),
                                 erro);
   return erro ? erro.message() : std::string();
+}
+
+std::string NomeDoUsuario(uint32_t uid) {
+  return std::to_string(uid);
+}
+
+Usuario UsuarioAtual() {
+  wchar_t nome[257] = {};
+  DWORD n = sizeof nome / sizeof nome[0];
+  if (GetUserNameW(nome, &n) == 0 || n == 0) return {};
+  return {std::nullopt, ecf::Utf8(std::wstring_view(nome, n - 1))};
 }
 
 }  // namespace linha_comando::sistema

@@ -12,8 +12,10 @@ namespace carga::registro {
 
 // Appends `linha` (one whole line, its end included) to the file at `caminho`, creating the
 // file and its folders (private to the user) when missing. The line lands whole or not at all,
-// and never where another program's line is being written. Only a regular file is written;
-// nothing here blocks. Throws std::runtime_error naming the file and the cause.
+// never where another program's line is being written, and on a line of its own: after a last
+// line left without its end, a line end goes first. Only a regular file is written, never
+// through a symbolic link; nothing here blocks. Throws std::runtime_error naming the file and
+// the cause.
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha);
 
 // `instante` in local time with its offset from UTC: "2026-12-13T18:02:11-03:00"; "" when the
@@ -36,5 +38,11 @@ bool LeArquivoComum(const std::filesystem::path &caminho, uintmax_t limite, std:
 // place is refused at once); nullptr when there is no such file. Throws std::runtime_error
 // naming the file and the cause when it is there but cannot be read.
 std::FILE *AbreParaLer(const std::filesystem::path &caminho);
+
+// The size of the file open in `f`, and `tamanho` bytes of it read at `posicao` (which the file
+// holds: a shorter read is a failure). Both throw std::runtime_error naming `caminho`.
+uintmax_t TamanhoAberto(std::FILE *f, const std::filesystem::path &caminho);
+void LeEm(std::FILE *f, const std::filesystem::path &caminho, uintmax_t posicao, char *destino,
+          size_t tamanho);
 
 }  // namespace carga::registro

@@ -62,21 +62,19 @@ std::filesystem::path CaminhoRegistro() {
   return base / "leiaute-cheque" / "cargas.jsonl";
 }
 
-std::filesystem::path CaminhoRegistroMaquina() {
-  // Tests point it into their own folder; set but empty or relative, there is none.
-  if (const char *outro = std::getenv("LEIAUTE_REGISTRO_MAQUINA")) {
-    const std::filesystem::path caminho(outro);
-    return caminho.is_absolute() ? caminho : std::filesystem::path();
-  }
-  return "/var/log/leiaute-cheque/cargas.jsonl";
+std::filesystem::path CaminhoRegistroAnterior() {
+  return "/var/log/leiaute-cheque/cargas-anteriores.jsonl";
 }
 
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) {
   CriaPastas(caminho.parent_path());
   // O_NONBLOCK: a FIFO in the log's place must not hold the program (with the port still open
   // and locked); without a reader its open fails at once, with one it is refused below.
-  const int fd =
-      open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  // O_NOFOLLOW: a link in the log's place is refused, never written through (to whatever file
+  // another user pointed it at).
+  const int fd = open(caminho.c_str(),
+                      O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+  if (fd < 0 && errno == ELOOP) FalhaArquivo(caminho, "é um link simbólico, não um arquivo comum");
   if (fd < 0) FalhaArquivo(caminho, errno);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -88,14 +86,19 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
     close(fd);
     FalhaArquivo(caminho, "não é um arquivo comum");
   }
+  // A last line left without its end (a write cut short elsewhere, or bytes someone appended)
+  // would swallow this one: it then starts with a line end of its own.
+  char ultimo = '\n';
+  if (st.st_size > 0 && pread(fd, &ultimo, 1, st.st_size - 1) != 1) ultimo = '\n';
+  const std::string texto = ultimo == '\n' ? linha : '\n' + linha;
   // O_APPEND makes the seek to the end and the write one step: two programs appending at once
   // each land a whole line.
-  const ssize_t n = write(fd, linha.data(), linha.size());
+  const ssize_t n = write(fd, texto.data(), texto.size());
   const int erro = errno;
-  if (n > 0 && static_cast<size_t>(n) < linha.size()) DesfazParcial(fd, n);
+  if (n > 0 && static_cast<size_t>(n) < texto.size()) DesfazParcial(fd, n);
   close(fd);
   if (n < 0) FalhaArquivo(caminho, erro);
-  if (static_cast<size_t>(n) != linha.size())
+  if (static_cast<size_t>(n) != texto.size())
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
 }
 
@@ -150,6 +153,25 @@ std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
     FalhaArquivo(caminho, erro);
   }
   return f;
+}
+
+uintmax_t TamanhoAberto(std::FILE *f, const std::filesystem::path &caminho) {
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0) FalhaArquivo(caminho, errno);
+  return static_cast<uintmax_t>(st.st_size);
+}
+
+void LeEm(std::FILE *f, const std::filesystem::path &caminho, uintmax_t posicao, char *destino,
+          size_t tamanho) {
+  while (tamanho > 0) {
+    const ssize_t n = pread(fileno(f), destino, tamanho, static_cast<off_t>(posicao));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FalhaArquivo(caminho, errno);
+    if (n == 0) FalhaArquivo(caminho, "o arquivo encolheu durante a leitura");
+    destino += n;
+    posicao += static_cast<uintmax_t>(n);
+    tamanho -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace carga::registro

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -47,10 +48,34 @@ std::filesystem::path CaminhoRegistro() {
   return std::filesystem::path(local) / L"leiaute-cheque" / L"cargas.jsonl";
 }
 
-// Windows keeps no machine-wide log: each user's own under %LOCALAPPDATA% only.
-std::filesystem::path CaminhoRegistroMaquina() {
+// Windows never kept a machine-wide log: each user's own under %LOCALAPPDATA% only.
+std::filesystem::path CaminhoRegistroAnterior() {
   return {};
 }
+
+namespace {
+
+// Whether the file at `caminho` holds bytes and its last one is not a line end: a line cut short
+// by an earlier failure, which the next line must not be glued to.
+bool TerminaSemQuebra(const std::filesystem::path &caminho) {
+  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER tamanho{};
+  char ultimo = '\n';
+  DWORD lidos = 0;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &tamanho) != 0 && tamanho.QuadPart > 0) {
+    LARGE_INTEGER antes{};
+    antes.QuadPart = tamanho.QuadPart - 1;
+    if (SetFilePointerEx(h, antes, nullptr, FILE_BEGIN) == 0 ||
+        ReadFile(h, &ultimo, 1, &lidos, nullptr) == 0 || lidos != 1)
+      ultimo = '\n';
+  }
+  CloseHandle(h);
+  return ultimo != '\n';
+}
+
+}  // namespace
 
 void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) {
   std::error_code erroPasta;
@@ -65,16 +90,17 @@ void AnexaLinha(const std::filesystem::path &caminho, const std::string &linha) 
     CloseHandle(h);
     FalhaArquivo(caminho, "não é um arquivo comum");
   }
+  const std::string texto = TerminaSemQuebra(caminho) ? '\n' + linha : linha;
   DWORD escritos = 0;
-  const BOOL ok = WriteFile(h, linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr);
+  const BOOL ok = WriteFile(h, texto.data(), static_cast<DWORD>(texto.size()), &escritos, nullptr);
   const DWORD erro = GetLastError();
   LARGE_INTEGER fim{};
   const bool temFim = GetFileSizeEx(h, &fim) != 0;
   CloseHandle(h);
-  if (escritos > 0 && escritos < linha.size() && temFim)
+  if (escritos > 0 && escritos < texto.size() && temFim)
     DesfazParcial(caminho, fim.QuadPart, escritos);
   if (ok == 0) FalhaSistema(caminho, erro);
-  if (escritos != linha.size())
+  if (escritos != texto.size())
     FalhaArquivo(caminho, "linha não gravada: " + std::generic_category().message(ENOSPC));
 }
 
@@ -120,6 +146,19 @@ std::FILE *AbreParaLer(const std::filesystem::path &caminho) {
   const DWORD erro = GetLastError();
   if (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND) return nullptr;
   FalhaSistema(caminho, erro);
+}
+
+uintmax_t TamanhoAberto(std::FILE *f, const std::filesystem::path &caminho) {
+  struct _stat64 st {};
+  if (_fstat64(_fileno(f), &st) != 0) FalhaArquivo(caminho, std::generic_category().message(errno));
+  return static_cast<uintmax_t>(st.st_size);
+}
+
+void LeEm(std::FILE *f, const std::filesystem::path &caminho, uintmax_t posicao, char *destino,
+          size_t tamanho) {
+  if (_fseeki64(f, static_cast<__int64>(posicao), SEEK_SET) != 0 ||
+      std::fread(destino, 1, tamanho, f) != tamanho)
+    FalhaArquivo(caminho, std::generic_category().message(EIO));
 }
 
 }  // namespace carga::registro

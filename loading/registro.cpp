@@ -1,5 +1,6 @@
 #include "loading/registro.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "anexa.h"
+#include "diario_envio.h"
 #include "loading/leiaute.h"
 #include "loading/sha256.h"
 #include "printer_link/ligacao.h"
@@ -105,32 +107,18 @@ std::string Sha256Leiaute() {
 
 namespace {
 
-// The machine-wide log takes the line when the package made it; its absence is no fault, and a
-// failure to write it (a user outside the serial-port group) is said once and goes no further.
-void AnexaMaquina(const std::string &texto) {
+// The journal's entry: a refusal is said once per process and goes no further, since the load
+// is also in the user's own log.
+void EnviaAoDiario(const nlohmann::json &linha, const std::string &texto) {
   static bool avisou = false;
-  std::error_code erro;
-  const auto caminho = CaminhoRegistroMaquina();
-  if (caminho.empty() || !std::filesystem::exists(caminho, erro)) return;
-  try {
-    AnexaLinha(caminho, texto);
-  } catch (const std::exception &falha) {
-    if (!avisou)
-      std::cerr << "Registro de cargas da máquina não gravado (a carga segue registrada no do "
-                   "usuário): "
-                << falha.what() << '\n';
-    avisou = true;
-  }
+  const std::string causa = diario::EnviaCampos(diario::Campos(linha, texto));
+  if (causa.empty() || avisou) return;
+  std::cerr << "Diário do sistema não recebeu a carga (ela segue no registro do usuário): " << causa
+            << '\n';
+  avisou = true;
 }
 
 }  // namespace
-
-std::filesystem::path CaminhoHistorico() {
-  auto maquina = CaminhoRegistroMaquina();
-  std::error_code erro;
-  if (!maquina.empty() && std::filesystem::exists(maquina, erro)) return maquina;
-  return CaminhoRegistro();
-}
 
 void AnexaOuAvisa(const Resumo &resumo, const std::string &origem) {
   static bool avisou = false;  // one report per process: the next loads would say the same
@@ -155,10 +143,9 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
   linha["pasta"] = std::string(pasta.begin(), pasta.end());
   linha["sha256"] = resumo.sha256;
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
-  const std::string texto =
-      linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
-  AnexaMaquina(texto);
-  AnexaLinha(CaminhoRegistro(), texto);
+  const std::string texto = linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  EnviaAoDiario(linha, texto);
+  AnexaLinha(CaminhoRegistro(), texto + '\n');
 }
 
 bool ProfundidadeAte(std::string_view texto, int limite) {
@@ -206,59 +193,89 @@ bool EhCarga(const nlohmann::json &j) {
   return true;
 }
 
+namespace {
+
+// The log's lines met from its end, each judged as --historico judges it.
+class LinhasDoFim {
+ public:
+  LinhasDoFim(Ultimas &u, size_t n) : u_(u), n_(n) {}
+  bool Cheio() const { return u_.linhas.size() >= n_; }
+
+  // The bytes [inicio, fim) that come before those already taken, within one line.
+  void Antes(const char *inicio, const char *fim) {
+    const auto tamanho = static_cast<size_t>(fim - inicio);
+    if (longa_ || tamanho_ + tamanho > kMaiorLinha) {
+      longa_ = true;  // too long for any load's: its bytes are dropped as they come
+      pedacos_.clear();
+      return;
+    }
+    pedacos_.emplace_back(inicio, tamanho);
+    tamanho_ += tamanho;
+  }
+
+  // The line being gathered is whole: its start was found.
+  void Termina() {
+    std::string linha;
+    linha.reserve(tamanho_);
+    for (auto p = pedacos_.rbegin(); p != pedacos_.rend(); ++p) linha += *p;
+    const bool longa = longa_;
+    pedacos_.clear();
+    tamanho_ = 0;
+    longa_ = false;
+    const auto inicio = linha.find_first_not_of(" \t\r");
+    if (!longa && inicio == std::string::npos) return;  // a blank line is no line at all
+    // The depth is counted before parsing: nlohmann's parser would build the whole nest.
+    bool boa = !longa && linha[inicio] == '{' && ProfundidadeAte(linha, kMaiorProfundidade);
+    if (boa) {
+      const auto j = nlohmann::json::parse(linha, nullptr, false);
+      boa = !j.is_discarded() && EhCarga(j);
+    }
+    if (boa)
+      u_.linhas.push_front(std::move(linha));
+    else
+      ++u_.ruins;
+  }
+
+ private:
+  Ultimas &u_;
+  size_t n_;
+  std::vector<std::string> pedacos_;  // the line's pieces, its last first
+  size_t tamanho_ = 0;
+  bool longa_ = false;
+};
+
+}  // namespace
+
 Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n) {
   Ultimas u;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(AbreParaLer(caminho), &std::fclose);
   if (!f) return u;
   u.existe = true;
-  std::string linha;
-  bool longa = false;  // the line being read passed kMaiorLinha: the rest of it is dropped
-  const auto termina = [&] {
-    const auto inicio = linha.find_first_not_of(" \t\r");
-    // The depth is counted before parsing: nlohmann's parser would build the whole nest.
-    bool boa = !longa && inicio != std::string::npos && linha[inicio] == '{' &&
-               ProfundidadeAte(linha, kMaiorProfundidade);
-    if (boa) {
-      const auto j = nlohmann::json::parse(linha, nullptr, false);
-      boa = !j.is_discarded() && EhCarga(j);
-    }
-    if (boa) {
-      u.linhas.push_back(std::move(linha));
-      if (u.linhas.size() > n) u.linhas.pop_front();
-    } else {
-      ++u.ruins;
-    }
-    linha.clear();
-    longa = false;
-  };
+  LinhasDoFim linhas(u, n);
   std::vector<char> bloco(size_t{1} << 16);
-  bool algo = false;  // bytes after the last line end
-  for (;;) {
-    const size_t lidos = std::fread(bloco.data(), 1, bloco.size(), f.get());
-    for (size_t i = 0; i < lidos;) {
-      const char *inicio = bloco.data() + i;
-      const auto *fim = static_cast<const char *>(std::memchr(inicio, '\n', lidos - i));
-      const size_t ate = fim != nullptr ? static_cast<size_t>(fim - bloco.data()) : lidos;
-      const size_t pedaco = ate - i;
-      if (!longa && linha.size() + pedaco <= kMaiorLinha) {
-        linha.append(inicio, pedaco);
-      } else {
-        longa = true;
-        linha.clear();
-      }
-      algo = algo || pedaco > 0;
-      i = ate;
-      if (fim != nullptr) {
-        termina();
-        algo = false;
-        ++i;
-      }
+  uintmax_t posicao = TamanhoAberto(f.get(), caminho);
+  uintmax_t lidos = 0;
+  while (posicao > 0 && !linhas.Cheio()) {
+    if (lidos >= kMaisLido) {
+      u.cortado = true;
+      return u;
     }
-    if (lidos < bloco.size()) break;
+    const size_t tamanho = static_cast<size_t>(std::min<uintmax_t>(bloco.size(), posicao));
+    posicao -= tamanho;
+    lidos += tamanho;
+    LeEm(f.get(), caminho, posicao, bloco.data(), tamanho);
+    const char *fim = bloco.data() + tamanho;
+    while (!linhas.Cheio()) {
+      const std::string_view antes(bloco.data(), static_cast<size_t>(fim - bloco.data()));
+      const size_t onde = antes.rfind('\n');
+      const char *quebra = onde == std::string_view::npos ? nullptr : bloco.data() + onde;
+      linhas.Antes(quebra != nullptr ? quebra + 1 : bloco.data(), fim);
+      if (quebra == nullptr) break;
+      linhas.Termina();
+      fim = quebra;
+    }
   }
-  if (std::ferror(f.get()))
-    throw std::runtime_error(caminho.string() + ": " + std::generic_category().message(EIO));
-  if (algo) termina();  // a last line without its end
+  if (posicao == 0 && !linhas.Cheio()) linhas.Termina();  // the file's first line
   return u;
 }
 

@@ -16,9 +16,10 @@ instala_pacotes() {
 
 # What building and running the program needs (ccache makes rebuilds and fresh clones cheap); scdoc turns the manual pages into roff and
 # rsvg-convert (librsvg2-bin) renders the icon's sizes.
-# CLI11 (the command line's options) and nlohmann JSON (--json and the load log) are header-only.
+# CLI11 (the command line's options) and nlohmann JSON (--json and the load log) are header-only;
+# libsystemd-dev writes and reads the system journal, the machine's trail of loads.
 PACOTES_BUILD=(cmake ninja-build ccache g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev scdoc
-  librsvg2-bin libcli11-dev nlohmann-json3-dev)
+  librsvg2-bin libcli11-dev nlohmann-json3-dev libsystemd-dev)
 # Building the Debian package (cpack) and checking it: dpkg-shlibdeps computes its dependencies,
 # CPack finds the binaries to strip with file, lintian is Debian's package checker.
 PACOTES_PACOTE=(dpkg-dev file lintian)

@@ -29,7 +29,7 @@ roda() {
   rm -rf "$trabalho"
   return "$status"
 }
-alvos=(leiaute quadro resposta texto)
+alvos=(leiaute quadro resposta texto historico)
 pids=()
 for alvo in "${alvos[@]}"; do
   echo "=== fuzz_$alvo for ${segundos}s"

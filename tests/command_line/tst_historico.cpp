@@ -87,6 +87,27 @@ std::vector<std::string> Linhas(const std::string &texto) {
   return r;
 }
 
+// The JSON lines of `texto`, parsed.
+std::vector<nlohmann::json> Objetos(const std::string &texto) {
+  std::vector<nlohmann::json> r;
+  for (const auto &l : Linhas(texto))
+    if (!l.empty()) r.push_back(nlohmann::json::parse(l));
+  return r;
+}
+
+// --historico --json's lines less what it adds to each, having checked that it did: who ran the
+// load and where it was read (here, always the user's own log).
+std::vector<nlohmann::json> SemQuem(const std::string &texto) {
+  auto r = Objetos(texto);
+  for (auto &j : r) {
+    EXPECT_EQ(j["fonte"], "usuario") << j;
+    EXPECT_TRUE(j["usuario"].is_string()) << j;
+    EXPECT_TRUE(j["uid"].is_number_unsigned()) << j;
+    for (const char *chave : {"fonte", "usuario", "uid"}) j.erase(chave);
+  }
+  return r;
+}
+
 }  // namespace
 
 TEST(Historico, TabelaDeCargasDeCadaStatus) {
@@ -101,22 +122,30 @@ TEST(Historico, TabelaDeCargasDeCadaStatus) {
   // bidirectional characters of a message are shown escaped.
   EXPECT_EQ(
       tabela,
-      "Data e hora          Dispositivo               Pasta                         Carga      "
+      "Data e hora          Usuário  Dispositivo               Pasta                         Carga "
+      "     "
       "       Enviados  Não conf.  Status  SHA-256   Mensagem\n"
-      "2026-12-13 09:00:00  -                         -                             Total      "
+      "2026-12-13 09:00:00  ?        -                         -                             Total "
+      "     "
       "              5          0       0  -         Alteração Concluída !!!\n"
-      "2026-12-13 18:02:11  /dev/ttyUSB0              /srv/lojas                    Parcial 001"
+      "2026-12-13 18:02:11  ?        /dev/ttyUSB0              /srv/lojas                    "
+      "Parcial 001"
       "              1          0       0  9f86d081  Alteração Concluída !!!\n"
-      "2026-12-13 18:03:00  /dev/ttyUSB0              /srv/lojas                    Total      "
+      "2026-12-13 18:03:00  ?        /dev/ttyUSB0              /srv/lojas                    Total "
+      "     "
       "              0          0       1  -         Erro Ao Abrir a Porta: Com 1 a 9600 bit/s "
       "(ECFOpenSerial devolveu -6)\n"
-      "2026-12-13 18:04:00  /dev/ttyS0                /root                         Total      "
+      "2026-12-13 18:04:00  ?        /dev/ttyS0                /root                         Total "
+      "     "
       "             40          2       3  -         O ECF não confirmou 2 de 40 comandos!!!\n"
-      "2026-12-13 18:05:00  /dev/ttyS0                /root                         Parcial 999"
+      "2026-12-13 18:05:00  ?        /dev/ttyS0                /root                         "
+      "Parcial 999"
       " ban…         0          0       4  -         Banco não encontrado no LEIAUTE.TXT!!!\n"
-      "2026-12-13 18:06:00  -                         /root                         Total      "
+      "2026-12-13 18:06:00  ?        -                         /root                         Total "
+      "     "
       "              0          0       5  -         carga \\u202eadasucer\n"
-      "2026-12-13 18:07:00  …y-id/usb-adaptador-if00  …cnico/lojas/centro/leiautes  Total      "
+      "2026-12-13 18:07:00  ?        …y-id/usb-adaptador-if00  …cnico/lojas/centro/leiautes  Total "
+      "     "
       "       16 de 40          0     130  -         Carga interrompida pelo operador\\x1b[2J d"
       "epois de 16 de 40 comandos\n");
 }
@@ -126,12 +155,13 @@ TEST(Historico, TabelaDeCargasDeCadaStatus) {
 TEST(Historico, LinhaComumAlinhaComOCabecalho) {
   size_t ruins = 0;
   const std::string tabela = TabelaHistorico({kCargas[1]}, ruins);
-  EXPECT_EQ(
-      tabela,
-      "Data e hora          Dispositivo     Pasta         Carga         Enviados  Não conf.  St"
-      "atus  SHA-256   Mensagem\n"
-      "2026-12-13 18:02:11  /dev/ttyUSB0    /srv/lojas    Parcial 001          1          0    "
-      "   0  9f86d081  Alteração Concluída !!!\n");
+  EXPECT_EQ(tabela,
+            "Data e hora          Usuário  Dispositivo     Pasta         Carga         Enviados  "
+            "Não conf.  St"
+            "atus  SHA-256   Mensagem\n"
+            "2026-12-13 18:02:11  ?        /dev/ttyUSB0    /srv/lojas    Parcial 001          1    "
+            "      0    "
+            "   0  9f86d081  Alteração Concluída !!!\n");
 }
 
 // ---- which lines are loads: one test, for the table and for --json alike ----
@@ -189,7 +219,7 @@ TEST_P(LinhasDoRegistro, TabelaEJsonMostramAsMesmasLinhas) {
 
   std::ostringstream json, erros;
   EXPECT_EQ(ExecutaHistorico(pasta / "cargas.jsonl", 20, true, json, erros), 0);
-  EXPECT_EQ(json.str(), caso.carga ? caso.linha + "\n" : "");
+  EXPECT_EQ(SemQuem(json.str()), caso.carga ? Objetos(caso.linha + "\n") : Objetos(""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, LinhasDoRegistro, ::testing::ValuesIn(kLinhas),
@@ -283,7 +313,7 @@ TEST(Historico, ColunasCortadasComReticencias) {
   const auto linhas = Linhas(TabelaHistorico({linha}, ruins));
   ASSERT_EQ(linhas.size(), 2u);
   // The widest each column may be, and two blanks between columns.
-  constexpr size_t kMaisLarga = 26 + 24 + 28 + 16 + 15 + 9 + 6 + 8 + 200 + 8 * 2;
+  constexpr size_t kMaisLarga = 26 + 16 + 24 + 28 + 16 + 15 + 9 + 6 + 8 + 200 + 9 * 2;
   EXPECT_LE(Largura(linhas[1]), kMaisLarga) << linhas[1];
   EXPECT_NE(linhas[1].find("  …" + std::string(15, 'd') + "/ttyUSB7  "), std::string::npos)
       << linhas[1];
@@ -295,9 +325,9 @@ TEST(Historico, ColunasCortadasComReticencias) {
   EXPECT_TRUE(linhas[1].ends_with("mmm…")) << linhas[1];
 }
 
-// The last N loads' lines, in the log's order; every other line of the file is counted: not
-// JSON, JSON that is not a load's, blank, longer than any load writes, and a last line cut
-// short.
+// The last N loads' lines, in the log's order, read from its end; every other line read on the
+// way is counted: not JSON, JSON that is not a load's, longer than any load writes, and a last
+// line cut short. A blank line is no line at all.
 TEST(Historico, UltimasLinhasBoasEAsRuinsContadas) {
   teste::PastaTemporaria pasta;
   const auto carga = [](int i) { return Carga([i](auto &j) { j["enviados"] = i; }); };
@@ -317,11 +347,13 @@ TEST(Historico, UltimasLinhasBoasEAsRuinsContadas) {
   const auto u = carga::registro::UltimasLinhas(pasta / "cargas.jsonl", 3);
   EXPECT_TRUE(u.existe);
   EXPECT_EQ(u.linhas, (std::deque<std::string>{carga(28), carga(29), carga(30)}));
-  EXPECT_EQ(u.ruins, 6u);
+  EXPECT_EQ(u.ruins, 1u);  // the last line, cut short: the reading stopped at the third load
 
   const auto todas = carga::registro::UltimasLinhas(pasta / "cargas.jsonl", 1000);
   ASSERT_EQ(todas.linhas.size(), 30u);
   EXPECT_EQ(todas.linhas.front(), carga(1));
+  EXPECT_EQ(todas.ruins, 5u);
+  EXPECT_FALSE(todas.cortado);
 
   const auto nenhum = carga::registro::UltimasLinhas(pasta / "nao-existe.jsonl", 3);
   EXPECT_FALSE(nenhum.existe);
@@ -347,7 +379,7 @@ TEST(Historico, SaidasEStatus) {
   pasta.Escreve("cargas.jsonl", kCargas[1] + "\nlixo\n" + kCargas[3] + "\n");
   std::ostringstream linhas, avisos;
   EXPECT_EQ(ExecutaHistorico(caminho, 20, true, linhas, avisos), 0);
-  EXPECT_EQ(linhas.str(), kCargas[1] + "\n" + kCargas[3] + "\n");
+  EXPECT_EQ(SemQuem(linhas.str()), Objetos(kCargas[1] + "\n" + kCargas[3] + "\n"));
   EXPECT_EQ(avisos.str(),
             "leiaute-cheque: 1 linha ilegível do registro de cargas ignorada (" + caminho + ")\n");
 

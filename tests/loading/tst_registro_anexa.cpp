@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "loading/registro.h"
 #include "loading/sha256.h"
@@ -48,25 +49,16 @@ class RegistroAnexa : public ::testing::Test {
     if (antes != nullptr) estadoAnterior_ = antes;
     setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "estado").c_str(), 1);
     log_ = carga::registro::CaminhoRegistro();
-    // The machine's log, when a test wants one, is in the test's folder: never /var/log's.
-    const char *maquina = std::getenv("LEIAUTE_REGISTRO_MAQUINA");
-    if (maquina != nullptr) maquinaAnterior_ = maquina;
-    setenv("LEIAUTE_REGISTRO_MAQUINA", "", 1);
   }
   void TearDown() override {
     if (estadoAnterior_)
       setenv("XDG_STATE_HOME", estadoAnterior_->c_str(), 1);
     else
       unsetenv("XDG_STATE_HOME");
-    if (maquinaAnterior_)
-      setenv("LEIAUTE_REGISTRO_MAQUINA", maquinaAnterior_->c_str(), 1);
-    else
-      unsetenv("LEIAUTE_REGISTRO_MAQUINA");
   }
 
   teste::PastaTemporaria pasta_{"leiaute", teste::Atual::Sim};
   std::optional<std::string> estadoAnterior_;
-  std::optional<std::string> maquinaAnterior_;
   std::filesystem::path log_;
 };
 
@@ -180,69 +172,106 @@ TEST_F(RegistroAnexa, HoraLocalComODesvioDoFuso) {
 
 }  // namespace
 
-// The machine-wide log takes the same line as the user's when it exists; it is never created
-// here (only the package makes it, with the rights that let the serial-port group append), and
-// a failure to write it is said once and fails nothing.
-TEST_F(RegistroAnexa, RegistroDaMaquinaAoLadoDoUsuario) {
+// A link in the log's place, to a file another user chose or to nothing yet, is never written
+// through: the append fails, naming the link, and the target is neither changed nor created.
+TEST_F(RegistroAnexa, LinkNoLugarDoRegistroNaoESeguido) {
   namespace fs = std::filesystem;
-  const fs::path maquina = fs::current_path() / "maquina" / "cargas.jsonl";
+  fs::create_directories(log_.parent_path());
+  const fs::path alvo = fs::current_path() / "alvo";
   struct Caso {
     const char *nome;
-    std::function<void()> prepara;
-    int linhasNaMaquina;  // -1: no file there afterwards
-    bool aviso;
-    bool historicoNaMaquina;  // --historico reads the machine's log (and says if it cannot)
+    bool alvoExiste;
   };
-  const Caso casos[] = {
-      {"ausente", [] {}, -1, false, false},
-      {"pasta_sem_registro", [&] { fs::create_directories(maquina.parent_path()); }, -1, false,
-       false},
-      {"existente",
-       [&] {
-         fs::create_directories(maquina.parent_path());
-         std::ofstream(maquina).flush();
-       },
-       2, false, true},
-      // A folder in the file's place: the append fails as it would for a user outside the group.
-      {"nao_gravavel", [&] { fs::create_directories(maquina); }, -1, true, true},
-  };
-  for (const auto &c : casos) {
+  for (const Caso c : {Caso{"para_um_arquivo", true}, Caso{"pendente", false}}) {
     SCOPED_TRACE(c.nome);
-    fs::remove_all(maquina.parent_path());
     fs::remove(log_);
-    c.prepara();
-    setenv("LEIAUTE_REGISTRO_MAQUINA", maquina.c_str(), 1);
-    ASSERT_EQ(carga::registro::CaminhoRegistroMaquina(), maquina);
-    testing::internal::CaptureStderr();
-    carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
-    carga::registro::Anexa(UmResumo(u"002"), "linha de comando");
-    const std::string erros = testing::internal::GetCapturedStderr();
-
-    const std::string doUsuario = Le(log_);
-    EXPECT_EQ(std::count(doUsuario.begin(), doUsuario.end(), '\n'), 2) << doUsuario;
-    if (c.linhasNaMaquina < 0) {
-      EXPECT_FALSE(fs::is_regular_file(maquina));
-    } else {
-      EXPECT_EQ(Le(maquina), doUsuario) << "the same lines in both logs";
+    fs::remove(alvo);
+    if (c.alvoExiste) std::ofstream(alvo) << "conteúdo de outro\n";
+    fs::create_symlink(alvo, log_);
+    try {
+      carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
+      ADD_FAILURE() << "the line went through the link";
+    } catch (const std::runtime_error &e) {
+      EXPECT_NE(std::string(e.what()).find("link simbólico"), std::string::npos) << e.what();
     }
-    // --historico reads the machine's log when there is one, else the user's.
-    EXPECT_EQ(carga::registro::CaminhoHistorico(), c.historicoNaMaquina ? maquina : log_);
-    if (c.aviso) {
-      EXPECT_NE(erros.find("Registro de cargas da máquina não gravado"), std::string::npos)
-          << erros;
-      EXPECT_EQ(erros.find("Registro de cargas da máquina", erros.find('\n')), std::string::npos)
-          << "warned more than once: " << erros;
-    } else {
-      EXPECT_EQ(erros, "");
-    }
+    if (c.alvoExiste)
+      EXPECT_EQ(Le(alvo), "conteúdo de outro\n");
+    else
+      EXPECT_FALSE(fs::exists(alvo)) << "the dangling link's target was created";
   }
-  fs::remove_all(maquina.parent_path());
+}
 
-  // Unset, the package's place; set empty or relative, none at all.
-  setenv("LEIAUTE_REGISTRO_MAQUINA", "relativo/cargas.jsonl", 1);
-  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), fs::path());
-  setenv("LEIAUTE_REGISTRO_MAQUINA", "", 1);
-  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), fs::path());
-  unsetenv("LEIAUTE_REGISTRO_MAQUINA");
-  EXPECT_EQ(carga::registro::CaminhoRegistroMaquina(), "/var/log/leiaute-cheque/cargas.jsonl");
+// A last line left without its end (a half line someone appended) neither swallows the next
+// load's line nor hides it from --historico: the new line stands on a line of its own.
+TEST_F(RegistroAnexa, LinhaQuebradaNoFimNaoEngoleAProxima) {
+  carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
+  std::ofstream(log_, std::ios::app) << "{\"x\":";
+  carga::registro::Anexa(UmResumo(u"237"), "linha de comando");
+
+  const auto u = carga::registro::UltimasLinhas(log_, 20);
+  ASSERT_EQ(u.linhas.size(), 2U) << Le(log_);
+  EXPECT_EQ(nlohmann::json::parse(u.linhas.back())["banco"], "237");
+  EXPECT_EQ(u.ruins, 1U);
+}
+
+// The last lines come from the end of the log: a huge one (here 20 GB, sparse, with the loads at
+// its end) is read in its last part only, so time and memory do not grow with it; a log whose
+// last kMaisLido bytes hold no load says it was cut. (The timeout bounds what took minutes.)
+TEST_F(RegistroAnexa, RegistroEnormeLidoSoNoFim) {
+  namespace fs = std::filesystem;
+  fs::create_directories(log_.parent_path());
+  constexpr uintmax_t kVinteGb = uintmax_t{20} << 30;
+  {
+    std::ofstream(log_).flush();
+    fs::resize_file(log_, kVinteGb);
+  }
+  carga::registro::Anexa(UmResumo(u"001"), "linha de comando");
+  carga::registro::Anexa(UmResumo(u"002"), "linha de comando");
+  const auto u = carga::registro::UltimasLinhas(log_, 1);
+  ASSERT_EQ(u.linhas.size(), 1U);
+  EXPECT_EQ(nlohmann::json::parse(u.linhas.front())["banco"], "002");
+  EXPECT_FALSE(u.cortado);
+
+  // Asked for more than the end holds: reading stops after kMaisLido bytes of zeros.
+  const auto todas = carga::registro::UltimasLinhas(log_, 20);
+  EXPECT_EQ(todas.linhas.size(), 2U);
+  EXPECT_TRUE(todas.cortado);
+
+  struct rusage uso {};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &uso), 0);
+  EXPECT_LT(uso.ru_maxrss, 256 * 1024) << "KiB at the peak";
+  fs::remove(log_);
+}
+
+// Read from its end, the log gives the same lines as read from its start: lines split across
+// the reader's blocks, blank lines, a first line without anything before it, a last one without
+// its end.
+TEST_F(RegistroAnexa, UltimasLinhasComoNaOrdemDoArquivo) {
+  namespace fs = std::filesystem;
+  fs::create_directories(log_.parent_path());
+  std::vector<std::string> esperadas;
+  std::string conteudo;
+  for (int i = 0; i < 300; ++i) {
+    carga::registro::Resumo r = UmResumo(u"001");
+    r.resultado.mensagem = std::string(static_cast<size_t>(i * 37 % 1500), 'x');  // sizes vary
+    r.inicio = "2026-12-13T18:02:11-03:00";
+    carga::registro::Anexa(r, "linha de comando");
+  }
+  conteudo = Le(log_);
+  std::istringstream todas(conteudo);
+  for (std::string l; std::getline(todas, l);) esperadas.push_back(l);
+  // Blank lines first and between, and the last line without its end.
+  const size_t meio = conteudo.find('\n', conteudo.size() / 2) + 1;
+  std::ofstream(log_, std::ios::trunc) << "\n\n"
+                                       << conteudo.substr(0, meio) << "  \n"
+                                       << conteudo.substr(meio, conteudo.size() - meio - 1);
+  for (const size_t n : {size_t{1}, size_t{7}, size_t{299}, size_t{300}, size_t{1000}}) {
+    SCOPED_TRACE(n);
+    const auto u = carga::registro::UltimasLinhas(log_, n);
+    const size_t k = std::min(n, esperadas.size());
+    ASSERT_EQ(u.linhas.size(), k);
+    EXPECT_TRUE(
+        std::equal(u.linhas.begin(), u.linhas.end(), esperadas.end() - static_cast<long>(k)));
+    EXPECT_EQ(u.ruins, 0U);
+  }
 }

@@ -19,7 +19,6 @@ inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporari
       {"PATH", "/usr/bin:/bin"},
       {"HOME", pasta / "casa"},
       {"XDG_STATE_HOME", pasta / "estado"},
-      {"LEIAUTE_REGISTRO_MAQUINA", ""},
       {"LD_LIBRARY_PATH", caminho::kFakePasta},
       {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
   };

@@ -1,9 +1,9 @@
 // The load log: one JSON line per load attempt (a run, a failed open, a load refused before
-// sending), appended to $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default
+// sending), appended to the user's own $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl (by default
 // ~/.local/state/leiaute-cheque/; %LOCALAPPDATA%\leiaute-cheque\ on Windows) by both front
-// ends, and also to the machine's own log when the package made one
-// (/var/log/leiaute-cheque/cargas.jsonl: every user of the serial ports appends to it). The
-// same summary, less the context of the attempt, is the command line's --json output.
+// ends, and sent as one entry to the system journal, the machine's trail, which records who
+// sent it (loading/diario.h). The same summary, less the context of the attempt, is the command
+// line's --json output.
 #pragma once
 
 #include <atomic>
@@ -77,22 +77,19 @@ nlohmann::json ParaJson(const Resumo &resumo);
 // an absolute folder.
 std::filesystem::path CaminhoRegistro();
 
-// The machine-wide log: $LEIAUTE_REGISTRO_MAQUINA when it is set (an absolute path; empty or
-// relative: none), else /var/log/leiaute-cheque/cargas.jsonl. "" when there is none: Windows
-// keeps none (each user's log only).
-std::filesystem::path CaminhoRegistroMaquina();
+// The lines of the machine-wide log that earlier versions kept, which an upgrade of the package
+// leaves readable, root's and no one else's: /var/log/leiaute-cheque/cargas-anteriores.jsonl; ""
+// on Windows, which never had one. --historico shows them, without a user.
+std::filesystem::path CaminhoRegistroAnterior();
 
-// The log that --historico reads: the machine-wide one when it exists (every user's loads),
-// else the user's own. Throws as CaminhoRegistro when it needs the user's and cannot tell it.
-std::filesystem::path CaminhoHistorico();
-
-// Appends the summary plus the attempt's context as one line: inicio and fim, origem, versao
-// (the program's), maquina (the host name), pasta (the absolute current folder) and sha256. With a
-// single write to a file opened for appending, so that lines of two programs never interleave.
-// Creates the folders (0700) when missing. Throws std::runtime_error naming the file and the cause.
-// The same line also goes to the machine-wide log when that file exists (it is never created
-// here: the package makes it with the rights that let every serial-port user append); a failure
-// there is said once per process on standard error and never fails the load.
+// Sends the summary plus the attempt's context as one entry to the system journal and appends it
+// as one line to the user's log: inicio and fim, origem, versao (the program's), maquina (the
+// host name), pasta (the absolute current folder) and sha256. The journal's entry goes first; a
+// journal that refuses it is said once per process on standard error and never fails the load
+// (a system without a journal is no fault). The line is one write to a file opened for
+// appending, never through a link, so that lines of two programs never interleave, on a line of
+// its own even after a broken last line. Creates the folders (0700) when missing. Throws
+// std::runtime_error naming the file and the cause.
 void Anexa(const Resumo &resumo, const std::string &origem);
 
 // Anexa, but a log that cannot be written is reported once per process on standard error and
@@ -117,15 +114,21 @@ bool ProfundidadeAte(std::string_view texto, int limite);
 struct Ultimas {
   bool existe = false;             // false when there is no log yet
   std::deque<std::string> linhas;  // at most the number asked for, each a load's (EhCarga)
-  size_t ruins = 0;  // lines of the whole file skipped: not a load's, too long or too deep
+  size_t ruins =
+      0;  // lines read and skipped: not a load's, too long or too deep (blank ones aside)
+  bool cortado = false;  // the file's start was not read: kMaisLido bytes from its end gave less
 };
 
 // The log's lines longer than this are skipped: no load makes one (32,767 commands at most).
 inline constexpr size_t kMaiorLinha = size_t{8} << 20;
 
-// Reads the log at `caminho` to its end, keeping only the last `n` (at least 1) loads' lines
-// (in the order of the file: the order in which the loads ended): memory stays within n lines
-// of at most kMaiorLinha bytes, whatever the file's size or the lines' nesting. Throws
+// The most that UltimasLinhas reads of a log, from its end.
+inline constexpr uintmax_t kMaisLido = uintmax_t{64} << 20;
+
+// The last `n` (at least 1) loads' lines of the log at `caminho` (in the order of the file: the
+// order in which the loads ended), read backwards from its end until there are n of them, the
+// file's start is reached, or kMaisLido bytes were read: time and memory stay bounded (n lines of
+// at most kMaiorLinha bytes) whatever the file's size or the lines' nesting. Throws
 // std::runtime_error naming the file when it is there but cannot be read (or is not a regular
 // file: nothing here waits on a FIFO).
 Ultimas UltimasLinhas(const std::filesystem::path &caminho, size_t n);
