@@ -87,8 +87,6 @@ const char *const kRodape =
     "  QUORVEL_DEBUG=1\n"
     "       a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, erro\n"
     "       do sistema), cada quadro e cada resposta\n"
-    "  LEIAUTE_REGISTRO_MAQUINA\n"
-    "       outro caminho para o registro de cargas da máquina (vazio: nenhum)\n"
     "\n"
     "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
 #ifdef _WIN32
@@ -98,9 +96,9 @@ const char *const kRodape =
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C C:\\Leiautes";
 #else
     "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
-    "(~/.local/state/leiaute-cheque/) e, quando o pacote o criou, ao registro da máquina,\n"
-    "/var/log/leiaute-cheque/cargas.jsonl (grupo dialout); --historico mostra as últimas\n"
-    "do registro da máquina quando ele existe, senão as do usuário.\n"
+    "(~/.local/state/leiaute-cheque/) e uma entrada ao diário do sistema, que grava quem a\n"
+    "fez: journalctl -t leiaute-cheque (as de todos para root e os grupos adm e\n"
+    "systemd-journal). --historico mostra as últimas, com o usuário de cada uma.\n"
     "\n"
     "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
 #endif

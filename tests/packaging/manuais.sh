@@ -56,10 +56,14 @@ c_pt=$(codigos "$(secao "$pt" 'CÓDIGOS DE RESULTADO')")
   falha "leiaute-cheque.1's result codes are '$c_en'"
 [ "$c_en" = "$c_pt" ] || falha "result codes differ: en: '$c_en' / pt_BR: '$c_pt'"
 # The environment and the log's keys, in both languages.
-for nome in QUORVEL_COM1 QUORVEL_COM5 QUORVEL_DEBUG XDG_STATE_HOME LEIAUTE_REGISTRO_MAQUINA \
-  /var/log/leiaute-cheque dispositivo versao maquina \
+# The journal: how to read it, its fields, and what an upgrade kept of the old machine log.
+for nome in QUORVEL_COM1 QUORVEL_COM5 QUORVEL_DEBUG XDG_STATE_HOME \
+  "journalctl -t" SYSLOG_IDENTIFIER=leiaute-cheque LEIAUTE_STATUS LEIAUTE_LINHA \
+  LEIAUTE_NAO_CONFIRMADOS _UID systemd-journal cargas-anteriores.jsonl usuario uid fonte \
+  dispositivo versao maquina \
   pasta sha256 inicio fim bloqueia --historico; do
-  grep -qF -- "$nome" <<<"$en" || falha "leiaute-cheque.1 does not name $nome"
-  grep -qF -- "$nome" <<<"$pt" || falha "pt_BR/leiaute-cheque.1 does not name $nome"
+  # Justified text may widen the blanks between words.
+  grep -qF -- "$nome" <<<"$(tr -s ' ' <<<"$en")" || falha "leiaute-cheque.1 does not name $nome"
+  grep -qF -- "$nome" <<<"$(tr -s ' ' <<<"$pt")" || falha "pt_BR/leiaute-cheque.1 does not name $nome"
 done
 echo "manuais: PASS"
