@@ -61,7 +61,7 @@ struct Coluna {
 const Coluna kColunas[] = {
     {"Data e hora", 19, 26, false, false, 0}, {"Usuário", 7, 16, false, false, 8},
     {"Dispositivo", 14, 24, false, true, 12}, {"Pasta", 12, 28, false, true, 12},
-    {"Carga", 12, 16, false, false, 0},       {"Enviados", 8, 15, true, false, 0},
+    {"Carga", 12, 16, false, false, 12},      {"Enviados", 8, 15, true, false, 0},
     {"Não conf.", 9, 9, true, false, 0},      {"Status", 6, 6, true, false, 0},
     {"SHA-256", 8, 8, false, false, 0},       {"Mensagem", 0, 200, false, false, 0},
 };
@@ -81,9 +81,11 @@ enum Col : size_t {
 // How a table too wide for its terminal is fitted, step by step until it fits: the narrowed
 // columns first, then the least needed dropped; the message, the one that says what happened,
 // is cut last.
-constexpr Col kCortaPrimeiro[] = {kPasta, kDispositivo, kUsuario};
+constexpr Col kCortaPrimeiro[] = {kPasta, kDispositivo, kUsuario, kCarga};
 constexpr Col kTiraPrimeiro[] = {kSha, kPasta, kDispositivo, kNaoConf, kUsuario};
-// The message keeps at least this much of a narrow terminal.
+// Columns are left out until the message has this much room; it keeps at least kMensagemMinima
+// of a terminal too narrow for that.
+constexpr size_t kMensagemConfortavel = 24;
 constexpr size_t kMensagemMinima = 12;
 constexpr size_t kNumColunas = std::size(kColunas);
 using Linha = std::array<std::string, kNumColunas>;
@@ -196,7 +198,7 @@ void Ajusta(std::vector<Linha> &tabela, size_t maximo, std::array<bool, kNumColu
     corta(c, std::max(kColunas[c].estreita, Largura(kColunas[c].titulo)));
   }
   for (const Col c : kTiraPrimeiro) {
-    if (Total(largura, mostra) - largura[kMensagem] + kMensagemMinima <= maximo) break;
+    if (Total(largura, mostra) - largura[kMensagem] + kMensagemConfortavel <= maximo) break;
     mostra[c] = false;
   }
   const size_t resto = Total(largura, mostra) - largura[kMensagem];

@@ -388,3 +388,37 @@ TEST(Historico, SaidasEStatus) {
   EXPECT_NE(falha.str().find("não foi possível ler o registro de cargas"), std::string::npos)
       << falha.str();
 }
+
+// On a terminal the table fits its width: the narrowed columns first, then the least needed left
+// out (the checksum, the folder, the device, the unconfirmed count, the user), the message cut
+// last; a width that takes it whole changes nothing.
+TEST(Historico, TabelaCabeNoTerminal) {
+  size_t ruins = 0;
+  const std::string inteira = EmMenosTres([&] { return TabelaHistorico(kCargas, ruins); });
+  EXPECT_EQ(EmMenosTres([&] { return TabelaHistorico(kCargas, ruins, 400); }), inteira);
+  struct Caso {
+    size_t largura;
+    std::vector<const char *> ficam, saem;
+  };
+  const Caso casos[] = {
+      {160, {"Usuário", "Dispositivo", "Pasta", "Não conf.", "SHA-256"}, {}},
+      {120, {"Usuário", "Dispositivo", "Não conf."}, {"SHA-256", "Pasta"}},
+      {100, {"Usuário", "Não conf."}, {"SHA-256", "Pasta", "Dispositivo"}},
+      {80, {}, {"SHA-256", "Pasta", "Dispositivo", "Não conf.", "Usuário"}},
+      // The narrowest it gets: the date, the load, sent, status and 12 columns of message.
+      {65, {}, {"SHA-256", "Pasta", "Dispositivo", "Não conf.", "Usuário"}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.largura);
+    const auto linhas =
+        Linhas(EmMenosTres([&] { return TabelaHistorico(kCargas, ruins, c.largura); }));
+    ASSERT_EQ(linhas.size(), kCargas.size() + 1);  // the heading and the rows
+    for (const auto &l : linhas) EXPECT_LE(Largura(l), c.largura) << l;
+    for (const char *t : {"Data e hora", "Carga", "Enviados", "Status", "Mensagem"})
+      EXPECT_NE(linhas[0].find(t), std::string::npos) << t;
+    for (const char *t : c.ficam) EXPECT_NE(linhas[0].find(t), std::string::npos) << t;
+    for (const char *t : c.saem) EXPECT_EQ(linhas[0].find(t), std::string::npos) << t;
+    // Every row keeps its message's start.
+    EXPECT_NE(linhas[4].find("O ECF não"), std::string::npos) << linhas[4];
+  }
+}
