@@ -75,23 +75,18 @@ done
 # The completion scripts need bash-completion, which is only recommended.
 [ "$(campo Recommends)" = "bash-completion" ] || falha "Recommends: '$(campo Recommends)'"
 
-# --- maintainer scripts only for the machine's load log (made on configure, removed on purge):
-# the private library folder needs no ldconfig. Run into a folder of this test's own
-# (DPKG_ROOT), they make and remove it with the rights the log needs.
+# --- maintainer scripts only to take the group-writable log of older versions back for root on
+# upgrade, and to remove its kept lines on purge: the private library folder needs no ldconfig.
+# The scripts as packaged go through the same checks as the sources (mantenedor.sh: a fresh
+# install, an upgrade with links a member planted, a purge), into a root of their own.
 controle=$tmp/controle
 dpkg-deb -e "$deb" "$controle"
 [ "$(cd "$controle" && ls | sort | tr '\n' ' ')" = "control md5sums postinst postrm " ] ||
   falha "control area holds other than control, md5sums, postinst and postrm: $(ls "$controle")"
 ! grep -q ldconfig "$controle/postinst" "$controle/postrm" || falha "a maintainer script runs ldconfig"
 if [ "$(id -u)" -eq 0 ]; then
-  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postinst" configure
-  [ "$(stat -c '%U:%G %a' "$tmp/dpkg_raiz/var/log/leiaute-cheque" \
-    "$tmp/dpkg_raiz/var/log/leiaute-cheque/cargas.jsonl" | tr '\n' ' ')" = \
-    "root:dialout 2775 root:dialout 664 " ] || falha "postinst made the log with other rights"
-  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postrm" remove
-  [ -e "$tmp/dpkg_raiz/var/log/leiaute-cheque/cargas.jsonl" ] || falha "postrm remove took the log"
-  DPKG_ROOT=$tmp/dpkg_raiz "$controle/postrm" purge
-  [ ! -e "$tmp/dpkg_raiz/var/log/leiaute-cheque" ] || falha "postrm purge left the log"
+  "$aqui/mantenedor.sh" "$controle/postinst" "$controle/postrm" >/dev/null ||
+    falha "the packaged maintainer scripts fail their checks"
 fi
 
 # --- the files, exactly
