@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -72,11 +73,21 @@ bool Suportado() {
 
 Leitura Ultimas(size_t n) {
   Leitura r;
-  if (!Existe("/run/systemd/journal/socket") && !Existe("/run/log/journal") &&
+  // The journal files of another folder, read in place of the system's (the tests point it at
+  // their own, so that they neither see nor depend on the machine's); a folder not there holds
+  // none. Only what is read changes: loads still go to the system's journal.
+  const char *outra = std::getenv("LEIAUTE_DIARIO_PASTA");
+  const bool daPasta = outra != nullptr && outra[0] == '/';
+  if (daPasta && !Existe(outra)) {
+    r.estado = Leitura::Estado::Lido;
+    return r;
+  }
+  if (!daPasta && !Existe("/run/systemd/journal/socket") && !Existe("/run/log/journal") &&
       !Existe("/var/log/journal"))
     return r;  // SemDiario
   sd_journal *aberto = nullptr;
-  const int e = sd_journal_open(&aberto, SD_JOURNAL_LOCAL_ONLY);
+  const int e = daPasta ? sd_journal_open_directory(&aberto, outra, 0)
+                        : sd_journal_open(&aberto, SD_JOURNAL_LOCAL_ONLY);
   if (e < 0) {
     r.estado = Leitura::Estado::Falhou;
     r.causa = Causa(-e);
@@ -84,7 +95,7 @@ Leitura Ultimas(size_t n) {
   }
   std::unique_ptr<sd_journal, decltype(&sd_journal_close)> j(aberto, &sd_journal_close);
   r.estado = Leitura::Estado::Lido;
-  r.soDoUsuario = !LeTudo();
+  r.soDoUsuario = !daPasta && !LeTudo();
   // A load's line may be long (one entry per command): take each field whole.
   sd_journal_set_data_threshold(j.get(), registro::kMaiorLinha + 64);
   const std::string filtro = std::string("SYSLOG_IDENTIFIER=") + kIdentificador;

@@ -521,14 +521,15 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
   EXPECT_EQ(tabela.erros, "");
   const auto linhas = Linhas(tabela.saida);
   ASSERT_EQ(linhas.size(), 6u) << tabela.saida;
-  EXPECT_TRUE(std::regex_match(linhas[0], std::regex("Data e hora          Dispositivo     Pasta +"
-                                                     "Carga         Enviados  Não conf.  Status  "
-                                                     "SHA-256   Mensagem")))
+  EXPECT_TRUE(
+      std::regex_match(linhas[0], std::regex("Data e hora          Usuário +Dispositivo     Pasta +"
+                                             "Carga         Enviados  Não conf.  Status  "
+                                             "SHA-256   Mensagem")))
       << linhas[0];
   // The folder (cut with "…" to its last characters when the machine's temporary folders are
   // long) and the first digits of the file's SHA-256 are those of the log's line.
   const std::regex linha(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  -               (\S+) +(.{12})  +(\d+(?: de \d+)?)  +(\d+)  +(\d+)  ([0-9a-f]{8}|- {7})  (.*))");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  \S+ +-               (\S+) +(.{12})  +(\d+(?: de \d+)?)  +(\d+)  +(\d+)  ([0-9a-f]{8}|- {7})  (.*))");
   const auto gravadas = Registro();
   ASSERT_EQ(gravadas.size(), 5u);
   const std::vector<std::vector<std::string>> esperado = {
@@ -559,7 +560,17 @@ TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
   const auto registro = Registro();
   const Saida json = Roda({"--historico", "2", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.saida, registro[3] + "\n" + registro[4] + "\n");
+  // The log's lines, each with who ran it (this user, from their own log).
+  const auto mostradas = Linhas(json.saida);
+  ASSERT_EQ(mostradas.size(), 2u) << json.saida;
+  for (size_t i = 0; i < 2; ++i) {
+    auto j = nlohmann::json::parse(mostradas[i]);
+    EXPECT_EQ(j["fonte"], "usuario");
+    EXPECT_EQ(j["uid"], getuid());
+    EXPECT_FALSE(j["usuario"].get<std::string>().empty());
+    for (const char *chave : {"fonte", "uid", "usuario"}) j.erase(chave);
+    EXPECT_EQ(j, nlohmann::json::parse(registro[3 + i]));
+  }
   EXPECT_TRUE(Chamadas().empty()) << "reading the history touched the library";
 }
 

@@ -19,6 +19,8 @@ inline std::map<std::string, std::string> AmbienteDoTecnico(const PastaTemporari
       {"PATH", "/usr/bin:/bin"},
       {"HOME", pasta / "casa"},
       {"XDG_STATE_HOME", pasta / "estado"},
+      // --historico reads the journal files of this folder (none), never the machine's journal.
+      {"LEIAUTE_DIARIO_PASTA", pasta / "diario"},
       {"LD_LIBRARY_PATH", caminho::kFakePasta},
       {"FAKE_QUORVEL_REGISTRO", pasta / "chamadas.txt"},
   };

@@ -46,7 +46,9 @@ struct Leitura {
 bool Suportado();
 
 // The last `n` (at least 1) loads' entries of the journal of this machine that this user may
-// read. Never throws: a journal that cannot be read is Falhou with its cause.
+// read, or of the journal files in $LEIAUTE_DIARIO_PASTA when it names an absolute folder (none
+// when it is not there: the tests keep the machine's journal out of their reading so). Never
+// throws: a journal that cannot be read is Falhou with its cause.
 Leitura Ultimas(size_t n);
 
 }  // namespace carga::diario
