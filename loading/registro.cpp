@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -217,7 +218,7 @@ class LinhasDoFim {
   void Termina() {
     std::string linha;
     linha.reserve(tamanho_);
-    for (auto p = pedacos_.rbegin(); p != pedacos_.rend(); ++p) linha += *p;
+    for (const auto &pedaco : pedacos_ | std::views::reverse) linha += pedaco;
     const bool longa = longa_;
     pedacos_.clear();
     tamanho_ = 0;

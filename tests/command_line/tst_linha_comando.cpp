@@ -490,8 +490,9 @@ TEST_F(LinhaComando, CargasSimultaneasNaoSeMisturam) {
 TEST_F(LinhaComando, HistoricoDasCargasFeitas) {
   const Saida vazio = Roda({"--historico"});
   EXPECT_EQ(vazio.status, 0);
-  EXPECT_EQ(vazio.saida,
-            "nenhuma carga registrada em " + pasta_ / "estado/leiaute-cheque/cargas.jsonl" + "\n");
+  EXPECT_EQ(vazio.saida, "nenhuma carga registrada em " +
+                             pasta_ / "estado/leiaute-cheque/cargas.jsonl" +
+                             " nem no diário do sistema\n");
 
   const std::map<std::string, std::string> tz = {{"TZ", "<-03>3"}};
   auto comResultados = [&](const std::string &r) {
