@@ -291,6 +291,7 @@ struct Definicao {
 
   static std::vector<std::string> Nomes(const std::vector<const CLI::Option *> &opcoes) {
     std::vector<std::string> nomes;
+    nomes.reserve(opcoes.size());
     for (const auto *opcao : opcoes) nomes.push_back(opcao->get_name());
     return nomes;
   }
