@@ -164,6 +164,8 @@ function(leiaute_teste nome)
   endif()
 
   leiaute_grupo_teste(grupo)
+  # Every test bears its group as a label too: `ctest -L <group>` runs one folder's tests.
+  list(APPEND arg_LABELS ${grupo})
   if(arg_SEM_DESCOBERTA)
     add_test(NAME ${grupo}.${nome} COMMAND ${nome})
     if(arg_PROPRIEDADES)
@@ -189,6 +191,12 @@ function(leiaute_teste nome)
   # NO_PRETTY_VALUES: a parameterized case is named by its name suffix (or index), never by a
   # dump of its parameter's bytes, which CMake keeps after a named suffix.
   gtest_discover_tests(${nome} TEST_PREFIX "${prefixo}" NO_PRETTY_VALUES ${propriedades})
+  # A program that was not built lists no tests: this one fails loudly instead (matched by the
+  # same -R and -L as the program's own tests).
+  add_test(NAME ${grupo}.${nome}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:${nome}> -DALVO=${nome}
+      -P ${PROJECT_SOURCE_DIR}/cmake/programa_construido.cmake)
+  set_property(TEST ${grupo}.${nome} APPEND PROPERTY LABELS ${arg_LABELS})
   # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value (two
   # variables, two labels) would lose all but its first item and take the rest for properties.
   # The lists are set here instead, on the tests the program gave (${nome}_TESTS), after them.

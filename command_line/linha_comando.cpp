@@ -17,6 +17,7 @@
 #include "command_line/vista_terminal.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
+#include "loading/servico.h"
 #include "loading/verificacao.h"
 #include "opcoes.h"
 #include "printer_link/ligacao.h"
@@ -33,9 +34,7 @@ namespace {
 
 using carga::Achado;
 using carga::ArquivoLeiaute;
-using carga::Bloqueios;
 using carga::kNomeLeiaute;
-using carga::Verifica;
 using carga::Verificacao;
 using carga::VerificaLeiaute;
 using saida::Status;
@@ -111,31 +110,6 @@ int ExecutaVerifica(bool json) {
   return Entregue(status);
 }
 
-// A load refused before the port was opened: the findings and the reason on standard error,
-// the summary on standard output with --json, and a line in the load log. Nothing was sent.
-int Recusa(carga::registro::Resumo resumo, const std::vector<Achado> &achados, bool json) {
-  carga::Resultado &r = resumo.resultado;
-  r.leuArquivo = true;
-  r.status = Status::Recusada;
-  r.mensagem =
-      "Carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe (" +
-      std::to_string(achados.size()) + (achados.size() == 1 ? " achado" : " achados") +
-      "); nada foi enviado. Corrija o arquivo, ou use --forca para enviar assim mesmo";
-  try {
-    carga::registro::Anexa(resumo, carga::registro::kOrigemLinhaComando);
-  } catch (const std::exception &falha) {
-    std::cerr << "Registro de cargas não gravado: " << Visivel(falha.what()) << '\n';
-  }
-  for (const auto &a : achados) std::cerr << LinhaDoAchado(a) << '\n';
-  std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
-  if (json) {
-    nlohmann::json j = carga::registro::ParaJson(resumo);
-    j["achados"] = AchadosEmJson(achados);
-    std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  }
-  return Entregue(Status::Recusada);
-}
-
 // Opens and closes the port through the library, nothing sent: the open's status and message
 // are a load's own, so a missing device, a busy port or a permission shows before any load.
 int ExecutaSonda(const Opcoes &o) {
@@ -171,17 +145,6 @@ int ExecutaSonda(const Opcoes &o) {
   return Entregue(status);
 }
 
-// Writes the outcome of a load that ended before its run: on standard error, and as the summary
-// on standard output with --json.
-int Termina(const carga::registro::Resumo &resumo, bool json) {
-  std::cerr << "leiaute-cheque: " << Visivel(resumo.resultado.mensagem) << '\n';
-  if (json)
-    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                        nlohmann::json::error_handler_t::replace)
-              << '\n';
-  return Entregue(resumo.resultado.status);
-}
-
 // The banks of every --parcial, a list split at its commas, in the order given.
 std::vector<std::string> Bancos(const std::vector<std::string> &parciais) {
   std::vector<std::string> bancos;
@@ -197,13 +160,12 @@ std::vector<std::string> Bancos(const std::vector<std::string> &parciais) {
 
 // The codes that the file has, each once in the file's order, for a bank that was not found:
 // at most ten, then how many more.
-std::string CodigosDoArquivo(const ArquivoLeiaute &arquivo) {
+std::string CodigosDoArquivo(const std::vector<std::u16string> &linhas) {
   constexpr size_t kMostrados = 10;
   std::vector<std::u16string> codigos;
-  for (const auto &linha : arquivo.Linhas())
-    if (!linha.Codigo.empty() &&
-        std::find(codigos.begin(), codigos.end(), linha.Codigo) == codigos.end())
-      codigos.push_back(linha.Codigo);
+  for (const auto &codigo : linhas)
+    if (!codigo.empty() && std::find(codigos.begin(), codigos.end(), codigo) == codigos.end())
+      codigos.push_back(codigo);
   if (codigos.empty()) return "o LEIAUTE.TXT não tem código de banco";
   std::string texto = "códigos no LEIAUTE.TXT: ";
   for (size_t i = 0; i < codigos.size() && i < kMostrados; ++i)
@@ -213,20 +175,9 @@ std::string CodigosDoArquivo(const ArquivoLeiaute &arquivo) {
   return texto;
 }
 
-// Reports nothing: for a run that ends before it begins.
-class SemAndamento : public carga::Andamento {
- public:
-  void Inicio(int16_t, float, int) override {}
-  void Banco(const std::u16string &) override {}
-  void Progresso(float) override {}
-  void ComandoEnviado(const std::u16string &, int16_t, bool) override {}
-  void Fim(const std::u16string &, carga::Icone) override {}
-};
-
-int ExecutaCarga(const Opcoes &o) {
-  carga::registro::Resumo resumo;
-  resumo.inicio = carga::registro::Agora();
-  carga::registro::Pedido &pedido = resumo.pedido;
+// The load that the options ask for.
+carga::PedidoCarga PedidoDe(const Opcoes &o) {
+  carga::PedidoCarga pedido;
   pedido.tipo = o.total ? carga::Tipo::Total : carga::Tipo::Parcial;
   // The bank as given, passed unchanged; a list as given ("001,003"), each --parcial joined
   // by a comma.
@@ -238,46 +189,17 @@ int ExecutaCarga(const Opcoes &o) {
   pedido.porta = *o.porta;
   pedido.velocidade = *o.velocidade;
   pedido.rotulo = o.rotulo;
-  carga::Resultado &r = resumo.resultado;
+  pedido.origem = carga::Origem::LinhaComando;
+  pedido.conferencia = o.forca ? carga::Conferencia::Forca : carga::Conferencia::Recusa;
+  // A signal stops the load between two steps or two commands; the outcome says so. A dropped
+  // link stops the run at once: nothing after it can reach the printer.
+  pedido.regras = {&sinalRecebido, o.semResposta, true};
+  return pedido;
+}
 
-  // The file is read once: the check, the fingerprint, the count and the run use these bytes.
-  // One that cannot be read ends the load before the port is opened.
-  std::optional<ArquivoLeiaute> arquivo;
-  try {
-    arquivo = ArquivoLeiaute::Le();
-  } catch (const std::exception &falha) {
-    r.status = Status::Falha;
-    r.mensagem = falha.what();
-    carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
-    return Termina(resumo, o.json);
-  }
-  resumo.sha256 = arquivo->Sha256();
-  if (const auto bloqueios = Bloqueios(Verifica(*arquivo)); !bloqueios.empty()) {
-    if (!o.forca) return Recusa(resumo, bloqueios, o.json);
-    // Sent all the same: what was overridden is said, given with --json and logged.
-    for (const auto &a : bloqueios)
-      std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
-    resumo.forcada = true;
-    resumo.achados = bloqueios;
-  }
-
-  // Several banks are all sent or none: one without a line is refused before the port opens.
-  if (!pedido.bancos.empty()) {
-    if (const auto faltam = carga::BancosSemLinha(*arquivo, pedido.bancos); !faltam.empty()) {
-      SemAndamento nada;
-      r = carga::CargaLeiaute(nada, *arquivo, pedido.bancos, {});
-      carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
-      std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
-      if (o.json)
-        std::cout << carga::registro::ParaJson(resumo).dump(
-                         -1, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << '\n';
-      else
-        std::cout << Visivel(r.mensagem) << '\n';
-      return Entregue(r.status);
-    }
-  }
-
+// Runs the load with the terminal's view: signals are taken from here on, and the progress
+// line follows the terminal's width.
+carga::ResultadoCarga CarregaNoTerminal(const carga::PedidoCarga &pedido) {
   const bool terminal = sistema::SaidaDeErroETerminal();
   // Said at once, by the handler, while the command in flight may still take seconds. On a
   // terminal it takes the progress line's place.
@@ -290,51 +212,59 @@ int ExecutaCarga(const Opcoes &o) {
                       &sinalRecebido);
   std::optional<sistema::AoRedimensionar> redimensiona;
   if (terminal) redimensiona.emplace([&vista] { vista.Redesenha(); });
-  bool aberta = false;
-  try {
-    const int16_t retorno = ecf::AbrePorta(pedido.porta, pedido.velocidade);
-    carga::registro::DizLigacao(resumo);
-    if (retorno != 0) {
-      r.status = Status::Falha;
-      // The device, the system's reason and what to do, when the library tells them.
-      r.mensagem = ecf::MensagemFalhaAbertura(pedido.porta, pedido.velocidade, retorno);
-    } else {
-      aberta = true;
-      // A signal stops the run between two commands; the outcome says so. The run logs itself.
-      // A dropped link stops the run at once: nothing after it can reach the printer.
-      resumo = carga::registro::CargaRegistrada(vista, resumo, carga::registro::kOrigemLinhaComando,
-                                                {&sinalRecebido, o.semResposta, true}, &*arquivo);
-    }
-  } catch (const std::exception &falha) {
-    r.status = Status::Falha;
-    r.mensagem = falha.what();
-  }
+  carga::ResultadoCarga r = carga::Carrega(vista, pedido);
   redimensiona.reset();
   vista.TerminaLinha();
-  // An open that failed, or a library that could not be loaded, is logged too.
-  if (!aberta) carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
+  return r;
+}
 
-  // Closed whatever happened; a close that fails does not change what the load did.
-  try {
-    ecf::FechaPorta();
-  } catch (const std::exception &falha) {
-    if (aberta) std::cerr << "leiaute-cheque: aviso: " << Visivel(falha.what()) << '\n';
-  }
+// Standard error, in either form: what --forca overrode, a close that failed, the findings
+// that refused the file, a failure, and for a bank not found the codes the file has.
+void ImprimeErros(const carga::ResultadoCarga &r) {
+  const int status = r.resultado.status;
+  if (r.forcada)
+    for (const auto &a : r.bloqueios)
+      std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
+  if (!r.avisoFechamento.empty())
+    std::cerr << "leiaute-cheque: aviso: " << Visivel(r.avisoFechamento) << '\n';
+  if (status == Status::Recusada)
+    for (const auto &a : r.bloqueios) std::cerr << LinhaDoAchado(a) << '\n';
+  if (status != Status::Concluida && status != Status::NaoConfirmados &&
+      status != Status::BancoNaoEncontrado)
+    std::cerr << "leiaute-cheque: " << Visivel(r.resultado.mensagem) << '\n';
+  if (status == Status::BancoNaoEncontrado)
+    std::cerr << "leiaute-cheque: " << CodigosDoArquivo(r.codigos) << '\n';
+}
 
-  const bool resultado = r.status == Status::Concluida || r.status == Status::NaoConfirmados ||
-                         r.status == Status::BancoNaoEncontrado;
-  if (!resultado) std::cerr << "leiaute-cheque: " << Visivel(r.mensagem) << '\n';
-  if (r.status == Status::BancoNaoEncontrado)
-    std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
+// Standard output as text: the end message of a load that ran to its end (with the device
+// when commands were not confirmed); nothing for a failure, said on standard error.
+void ImprimeTexto(const carga::ResultadoCarga &r) {
+  const int status = r.resultado.status;
+  if (status == Status::NaoConfirmados && !r.ligacao.dispositivo.empty())
+    std::cout << Visivel(r.resultado.mensagem) << " (dispositivo " << Visivel(r.ligacao.dispositivo)
+              << ")\n";
+  else if (status == Status::Concluida || status == Status::NaoConfirmados ||
+           status == Status::BancoNaoEncontrado)
+    std::cout << Visivel(r.resultado.mensagem) << '\n';
+}
+
+// Standard output with --json: the load's summary, whatever the outcome.
+void ImprimeJson(const carga::PedidoCarga &pedido, const carga::ResultadoCarga &r) {
+  std::cout << carga::ResumoJson(pedido, r).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace)
+            << '\n';
+}
+
+// Parse, load, print, exit: the load service does every step and logs it.
+int ExecutaCarga(const Opcoes &o) {
+  const carga::PedidoCarga pedido = PedidoDe(o);
+  const carga::ResultadoCarga r = CarregaNoTerminal(pedido);
+  ImprimeErros(r);
   if (o.json)
-    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                        nlohmann::json::error_handler_t::replace)
-              << '\n';
-  else if (r.status == Status::NaoConfirmados && !resumo.dispositivo.empty())
-    std::cout << Visivel(r.mensagem) << " (dispositivo " << Visivel(resumo.dispositivo) << ")\n";
-  else if (resultado)
-    std::cout << Visivel(r.mensagem) << '\n';
-  return Entregue(r.status);
+    ImprimeJson(pedido, r);
+  else
+    ImprimeTexto(r);
+  return Entregue(r.resultado.status);
 }
 
 }  // namespace

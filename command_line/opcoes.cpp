@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line/status_saida.h"
+#include "command_line/visivel.h"
+#include "loading/verificacao.h"
 #include "printer_link/porta.h"
 
 namespace linha_comando {
@@ -51,57 +55,117 @@ CLI::Validator NumeroEntre(int32_t menor, int32_t maior, const std::string &perm
 // How many loads --historico shows when it is given no number.
 constexpr int kHistoricoPadrao = 20;
 
-const char *const kRodape =
-    "Exatamente uma de --total, --parcial, --verifica, --codigos, --historico e --sonda. Uma\n"
-    "carga e --sonda precisam de --porta e --velocidade; --forca, --sem-resposta e --rotulo\n"
-    "valem só para uma carga. --sonda só abre e fecha a porta pela biblioteca, nada envia: um\n"
-    "ECF desligado ou mudo só aparece numa carga. Antes de enviar, a carga\n"
-    "verifica o LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o\n"
-    "que o ECF recebe: linhas em branco, códigos de banco repetidos, linhas mais curtas que um\n"
-    "código, LF dentro de uma linha, uma linha longa demais para um comando, a marca BOM do\n"
-    "UTF-8, um caractere de controle no código, um byte nulo, texto em UTF-8. --forca lista\n"
-    "na saída de erro o que passa por cima.\n"
-    "\n"
-    "Sem argumentos, o programa abre a janela \"Alteração dos Leiautes de Cheque\" (uma\n"
-    "versão construída sem a janela diz isso e sai com o estado 2).\n"
-    "\n"
-    "Estado de saída:\n"
-    "  0    todos os comandos confirmados (\"Alteração Concluída !!!\");\n"
-    "       --verifica: nada a apontar\n"
-    "  1    falha: LEIAUTE.TXT ausente, ilegível ou acima de 32767 bytes; biblioteca ausente;\n"
-    "       porta recusada (\"Erro Ao Abrir a Porta\"); o ECF não responde (N comandos seguidos\n"
-    "       sem resposta); um comando que não pôde ser escrito; o resultado que não pôde ser\n"
-    "       escrito na saída padrão\n"
-    "  2    erro de uso\n"
-    "  3    alguns comandos não confirmados; --verifica: há achados\n"
-    "  4    carga parcial sem linha do banco (\"Banco não encontrado no LEIAUTE.TXT!!!\")\n"
-    "  5    carga recusada: a verificação do LEIAUTE.TXT achou o que muda o que o ECF recebe;\n"
-    "       nada foi enviado (--forca envia assim mesmo)\n"
-    "  129, 130, 143\n"
-    "       interrompida por SIGHUP, SIGINT (Ctrl+C) ou SIGTERM, depois do comando em curso\n"
-    "\n"
-    "Ambiente:\n"
-    "  QUORVEL_COM1..QUORVEL_COM5\n"
-    "       no Linux, o dispositivo de cada porta (sem elas, /dev/ttyS0../dev/ttyS4; no\n"
-    "       Windows as portas são COM1..COM5)\n"
-    "  QUORVEL_DEBUG=1\n"
-    "       a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, erro\n"
-    "       do sistema), cada quadro e cada resposta\n"
-    "\n"
-    "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, acrescenta uma\n"
+// --help fits 80 columns: no line reaches the last one.
+constexpr size_t kLargura = 79;
+
+// The columns of a UTF-8 text: one per character (the help holds no wide ones).
+size_t Colunas(std::string_view texto) {
+  return static_cast<size_t>(
+      std::count_if(texto.begin(), texto.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// `texto` broken at blanks into lines of at most `largura` columns, each after the first
+// starting with `recuo`; a word longer than a line stays whole.
+std::string Quebra(std::string_view texto, size_t largura, const std::string &recuo) {
+  std::string r;
+  size_t linha = 0;
+  for (size_t i = 0; i < texto.size();) {
+    const size_t fim = std::min(texto.find(' ', i), texto.size());
+    const std::string_view palavra = texto.substr(i, fim - i);
+    if (linha > 0 && linha + 1 + Colunas(palavra) > largura) {
+      r += "\n" + recuo;
+      linha = 0;
+    } else if (linha > 0) {
+      r += ' ';
+      ++linha;
+    }
+    r += palavra;
+    linha += Colunas(palavra);
+    i = fim + 1;
+  }
+  return r;
+}
+
+std::string Paragrafo(std::string_view texto) {
+  return Quebra(texto, kLargura, "") + "\n";
+}
+
+// "a, b e c"
+std::string Lista(const std::vector<std::string> &itens) {
+  std::string r;
+  for (size_t i = 0; i < itens.size(); ++i)
+    r += (i == 0 ? "" : i + 1 == itens.size() ? " e " : ", ") + itens[i];
+  return r;
+}
+
+// The option descriptions broken to the help's width, below their own column.
+class Formatador : public CLI::Formatter {
+ public:
+  std::string make_option_desc(const CLI::Option *opcao) const override {
+    return Quebra(opcao->get_description(), kLargura - get_column_width(), "");
+  }
+};
+
+// An entry of a list: its name at two blanks, its text from the eighth column (on a line of
+// its own when the name is longer than four).
+std::string Entrada(const std::string &nome, std::string_view texto) {
+  const std::string recuo(7, ' ');
+  std::string r = "  " + nome;
+  r += nome.size() <= 4 ? std::string(5 - nome.size(), ' ') : "\n" + recuo;
+  return r + Quebra(texto, kLargura - recuo.size(), recuo) + "\n";
+}
+
+// The environment, the log and an example: the paths of this system only.
+std::string Ambiente() {
+  std::string r = "\nAmbiente:\n";
 #ifdef _WIN32
-    "linha JSON a %LOCALAPPDATA%\\leiaute-cheque\\cargas.jsonl; --historico mostra as\n"
-    "últimas.\n"
-    "\n"
-    "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C C:\\Leiautes";
+  r += Entrada("QUORVEL_DEBUG=1",
+               "a biblioteca escreve na saída de erro cada abertura (porta, velocidade, erro do "
+               "sistema), cada quadro e cada resposta");
+  r += "\n" + Paragrafo(
+                  "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, "
+                  "acrescenta uma linha JSON a %LOCALAPPDATA%\\leiaute-cheque\\cargas.jsonl; "
+                  "--historico mostra as últimas.");
+  r += "\nExemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C C:\\Leiautes";
 #else
-    "linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl\n"
-    "(~/.local/state/leiaute-cheque/) e uma entrada ao diário do sistema, que grava quem a\n"
-    "fez: journalctl -t leiaute-cheque (as de todos para root e os grupos adm e\n"
-    "systemd-journal). --historico mostra as últimas, com o usuário de cada uma.\n"
-    "\n"
-    "Exemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
+  r += Entrada("QUORVEL_COM1..QUORVEL_COM5",
+               "o dispositivo de cada porta (sem elas, /dev/ttyS0../dev/ttyS4)");
+  r += Entrada("QUORVEL_DEBUG=1",
+               "a biblioteca escreve na saída de erro cada abertura (dispositivo, velocidade, "
+               "erro do sistema), cada quadro e cada resposta");
+  r += "\n" + Paragrafo(
+                  "Cada carga, também a que falhou ao abrir a porta ou ao ler o arquivo, "
+                  "acrescenta uma linha JSON a $XDG_STATE_HOME/leiaute-cheque/cargas.jsonl "
+                  "(~/.local/state/leiaute-cheque/) e uma entrada ao diário do sistema, que "
+                  "grava quem a fez: journalctl -t leiaute-cheque (as de todos para root e os "
+                  "grupos adm e systemd-journal). --historico mostra as últimas, com o usuário "
+                  "de cada uma.");
+  r += "\nExemplo: leiaute-cheque --total --porta 1 --velocidade 9600 -C /srv/leiautes";
 #endif
+  return r;
+}
+
+// What the help says after the options: the rules between them, the exit statuses, the
+// environment and the log, from the tables that hold them (kAchados, saida::Explicacoes()).
+std::string Rodape(const std::vector<std::string> &tipos, const std::vector<std::string> &daCarga) {
+  std::vector<std::string> bloqueiam;
+  for (const auto &a : carga::kAchados)
+    if (a.bloqueia) bloqueiam.emplace_back(a.nome);
+  std::string r = Paragrafo(
+      "Exatamente uma de " + Lista(tipos) +
+      ". Uma carga e --sonda precisam de --porta e --velocidade; " + Lista(daCarga) +
+      " valem só para uma carga. --sonda só abre e fecha a porta pela biblioteca, nada envia: um "
+      "ECF desligado ou mudo só aparece numa carga. Antes de enviar, a carga verifica o "
+      "LEIAUTE.TXT como --verifica e o recusa (estado 5) quando ele tem o que muda o que o ECF "
+      "recebe: " +
+      Lista(bloqueiam) + ". --forca lista na saída de erro o que passa por cima.");
+  r += "\n" + Paragrafo(
+                  "Sem argumentos, o programa abre a janela \"Alteração dos Leiautes de Cheque\" "
+                  "(uma versão construída sem a janela diz isso e sai com o estado 2).");
+  r += "\nEstado de saída:\n";
+  for (const auto &e : saida::Explicacoes()) r += Entrada(e.estados, e.texto);
+  return r + Ambiente();
+}
 
 // The edit distance of two names, a swap of two neighbours counting as one edit.
 size_t Distancia(std::string_view a, std::string_view b) {
@@ -166,7 +230,7 @@ struct Definicao {
 
   explicit Definicao(Opcoes &o) {
     app.allow_extras();  // unknown arguments are worded in Confere, in Portuguese
-    app.footer(kRodape);
+    app.formatter(std::make_shared<Formatador>());
     app.get_formatter()->label("Usage", "Uso");
     app.get_formatter()->label("OPTIONS", "OPÇÕES");
     app.get_formatter()->label("REQUIRED", "OBRIGATÓRIA");
@@ -220,9 +284,17 @@ struct Definicao {
                        "registro e no --json")
             ->type_name("TEXTO"),
     };
+    app.footer(Rodape(Nomes(tipos), Nomes(daCarga)));
   }
 
   static bool Dada(const CLI::Option *opcao) { return opcao->count() > 0; }
+
+  static std::vector<std::string> Nomes(const std::vector<const CLI::Option *> &opcoes) {
+    std::vector<std::string> nomes;
+    nomes.reserve(opcoes.size());
+    for (const auto *opcao : opcoes) nomes.push_back(opcao->get_name());
+    return nomes;
+  }
 
   // The rules between options, once CLI11 has parsed and validated each one.
   void Confere(const Opcoes &o) const {
@@ -233,9 +305,7 @@ struct Definicao {
                     (sugestao.empty() ? "" : "; você quis dizer " + sugestao + "?")};
     }
     if (std::count_if(tipos.begin(), tipos.end(), Dada) != 1)
-      throw ErroUso{
-          "use exatamente uma de --total, --parcial, --verifica, --codigos, --historico e "
-          "--sonda"};
+      throw ErroUso{"use exatamente uma de " + Lista(Nomes(tipos))};
     for (const auto &lista : o.parcial) {
       if (lista.empty()) throw ErroUso{"--parcial precisa de um BANCO não vazio"};
       if (lista.front() == ',' || lista.back() == ',' || lista.find(",,") != std::string::npos)
@@ -264,8 +334,10 @@ struct Definicao {
   }
 };
 
+// The offending option or value is shown through the same escaping as every other message:
+// an argument holding ESC or BEL never reaches the terminal raw.
 int ErroDeUso(const std::string &texto) {
-  std::cerr << "leiaute-cheque: " << texto << "\nVeja leiaute-cheque --help\n";
+  std::cerr << "leiaute-cheque: " << Visivel(texto) << "\nVeja leiaute-cheque --help\n";
   return Status::Uso;
 }
 

@@ -81,61 +81,76 @@ class Execucao {
   }
 
   void Executa() {
-    const int16_t n = arquivo_.Tamanho();
+    tamanho_ = arquivo_.Tamanho();
     r_.leuArquivo = true;
     r_.sha256 = arquivo_.Sha256();
-    const float nf = static_cast<float>(n);  // exact: n fits 16 bits
-    const int m = static_cast<int>(pedidos_.size());
-    r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size()) : m;
-    if (Parou()) return;
-    // Several banks: one without a line stops the run before anything is sent, so the printer
-    // never holds half of what was asked for.
-    if (tipo_ == Tipo::Parcial && m > 1) {
-      std::vector<std::u16string> bancos;
-      for (const auto &p : pedidos_) bancos.push_back(p.banco);
-      if (const auto faltam = BancosSemLinha(arquivo_, bancos); !faltam.empty()) {
-        r_.status = BancoNaoEncontrado;
-        r_.mensagem = MensagemSemLinha(faltam);
-        return;  // ended before it began: nothing to report
-      }
-    }
-    andamento_.Inicio(n, nf, r_.previstos);
-    int32_t estimativa = 0;
-    int feitos = 0;  // banks of a partial load sent so far
+    r_.previstos = tipo_ == Tipo::Total ? static_cast<int>(arquivo_.Linhas().size())
+                                        : static_cast<int>(pedidos_.size());
+    if (Parou() || FaltaBanco()) return;
+    andamento_.Inicio(tamanho_, static_cast<float>(tamanho_), r_.previstos);
+    if (tipo_ == Tipo::Total ? EnviaTodas() : EnviaBancos()) Termina();
+  }
 
+ private:
+  // Several banks: one without a line stops the run before anything is sent, so the printer
+  // never holds half of what was asked for. The run ends before it began: nothing to report.
+  bool FaltaBanco() {
+    if (tipo_ != Tipo::Parcial || pedidos_.size() < 2) return false;
+    std::vector<std::u16string> bancos;
+    for (const auto &p : pedidos_) bancos.push_back(p.banco);
+    const auto faltam = BancosSemLinha(arquivo_, bancos);
+    if (faltam.empty()) return false;
+    r_.status = BancoNaoEncontrado;
+    r_.mensagem = MensagemSemLinha(faltam);
+    return true;
+  }
+
+  // A total load: every line in file order. False when the run stopped.
+  bool EnviaTodas() {
+    int32_t estimativa = 0;
     for (const LinhaLeiaute &linha : arquivo_.Linhas()) {
       numero_ = linha.numero;
-      if (tipo_ == Tipo::Total) {
-        estimativa += kBytesPorLinha;
-        if (Parou()) return;
-        andamento_.Banco(kRotuloBanco + linha.Codigo);
-        if (!Envia(linha)) return;
-        if (Parou()) return;
-        andamento_.Progresso(static_cast<float>(std::min<int32_t>(estimativa, n)));
-        continue;
-      }
+      estimativa += kBytesPorLinha;
+      if (Parou()) return false;
+      andamento_.Banco(kRotuloBanco + linha.Codigo);
+      if (!Envia(linha) || Parou()) return false;
+      andamento_.Progresso(static_cast<float>(std::min<int32_t>(estimativa, tamanho_)));
+    }
+    return true;
+  }
+
+  // A partial load: each bank's first line, in file order. Each bank moves the bar over its
+  // share of the file as a one-bank load over the whole. False when the run stopped.
+  bool EnviaBancos() {
+    const float nf = static_cast<float>(tamanho_);  // exact: it fits 16 bits
+    const int m = static_cast<int>(pedidos_.size());
+    int feitos = 0;  // banks sent so far
+    for (const LinhaLeiaute &linha : arquivo_.Linhas()) {
+      numero_ = linha.numero;
       const auto pedido = std::find_if(pedidos_.begin(), pedidos_.end(), [&](const Pedido &p) {
         return !p.enviado && linha.Codigo == p.chave;
       });
       if (pedido == pedidos_.end()) continue;
       pedido->enviado = true;
-      // Each bank moves the bar over its share of the file as a one-bank load over the whole.
       const float parte = nf / static_cast<float>(m);
       const float base = parte * static_cast<float>(feitos);
       ++feitos;
       r_.achouBanco = true;
-      if (Parou()) return;
+      if (Parou()) return false;
       andamento_.Progresso(base + parte / 4.0f);
-      if (Parou()) return;
+      if (Parou()) return false;
       andamento_.Banco(kRotuloBanco + pedido->banco);
-      if (Parou()) return;
+      if (Parou()) return false;
       andamento_.Progresso(base + parte / 3.0f);
-      if (!Envia(linha)) return;
-      if (Parou()) return;
+      if (!Envia(linha) || Parou()) return false;
       andamento_.Progresso(feitos == m ? nf : base + parte);
       if (feitos == m) break;  // the rest of the file is not looked at
     }
-    // The status is decided here, once; the end message never reports a failure as success.
+    return true;
+  }
+
+  // The status is decided here, once; the end message never reports a failure as success.
+  void Termina() {
     std::u16string mensagem;
     Icone icone = Icone::Exclamacao;
     if (tipo_ == Tipo::Parcial && !r_.achouBanco) {
@@ -151,26 +166,26 @@ class Execucao {
       icone = Icone::Informacao;
     }
     r_.mensagem = Utf8(mensagem);
-    // A command that never reached the printer is a failure, not a printer's silence: it ends
-    // the run with its cause instead of an end message that would blame the printer.
-    if (r_.naoEscritos > 0) {
-      const auto primeiro = std::find_if(r_.comandos.begin(), r_.comandos.end(),
-                                         [](const Comando &c) { return !c.naoEscrito.empty(); });
-      // Each command not written is in the list with its cause: the first one is named.
-      std::string qual;
-      if (primeiro != r_.comandos.end())
-        qual = "linha " + std::to_string(primeiro->linha) +
-               " não enviada: " + primeiro->naoEscrito + " ";
-      r_.status = Falha;
-      r_.mensagem = qual + "(" + std::to_string(r_.naoEscritos) + " de " +
-                    std::to_string(r_.comandos.size()) + " comandos não enviados)";
-      return;
-    }
+    if (r_.naoEscritos > 0) return NaoEscritos();
     if (Parou()) return;
     andamento_.Fim(mensagem, icone);
   }
 
- private:
+  // A command that never reached the printer is a failure, not a printer's silence: it ends
+  // the run with its cause instead of an end message that would blame the printer. Each
+  // command not written is in the list with its cause: the first one is named.
+  void NaoEscritos() {
+    const auto primeiro = std::find_if(r_.comandos.begin(), r_.comandos.end(),
+                                       [](const Comando &c) { return !c.naoEscrito.empty(); });
+    std::string qual;
+    if (primeiro != r_.comandos.end())
+      qual = "linha " + std::to_string(primeiro->linha) + " não enviada: " + primeiro->naoEscrito +
+             " ";
+    r_.status = Falha;
+    r_.mensagem = qual + "(" + std::to_string(r_.naoEscritos) + " de " +
+                  std::to_string(r_.comandos.size()) + " comandos não enviados)";
+  }
+
   // Sends one line and reports it; false when the run is to stop before the report.
   bool Envia(const LinhaLeiaute &linha) {
     std::string naoEscrito;
@@ -219,10 +234,7 @@ class Execucao {
     const int sinal = regras_.parada != nullptr ? regras_.parada->load() : 0;
     if (sinal == 0) return false;
     r_.status = StatusInterrompida(sinal);
-    const int enviados = Enviados();
-    r_.mensagem = "Carga interrompida " + QuemParou(sinal) + " depois de " +
-                  std::to_string(enviados) + " de " + std::to_string(r_.previstos) +
-                  " comandos: " + ComoFicouOEcf(enviados, r_.previstos);
+    r_.mensagem = MensagemInterrompida(sinal, Enviados(), r_.previstos);
     return true;
   }
 
@@ -239,6 +251,7 @@ class Execucao {
   Resultado &r_;
   int semResposta_ = 0;  // written commands in a row without an answer
   int numero_ = 0;       // the number of the line being handled
+  int16_t tamanho_ = 0;  // the file's length: the bar's maximum
 };
 
 }  // namespace
@@ -254,6 +267,11 @@ std::vector<std::u16string> BancosSemLinha(const ArquivoLeiaute &arquivo,
       faltam.push_back(banco);
   }
   return faltam;
+}
+
+std::string MensagemInterrompida(int sinal, int enviados, int previstos) {
+  return "Carga interrompida " + QuemParou(sinal) + " depois de " + std::to_string(enviados) +
+         " de " + std::to_string(previstos) + " comandos: " + ComoFicouOEcf(enviados, previstos);
 }
 
 Tipo TipoDe(const std::u16string &TipoCarga) {

@@ -30,7 +30,11 @@ std::string caminhoBiblioteca;
 
 Modulo Biblioteca() {
   if (biblioteca == nullptr) {
-    biblioteca = AbreBiblioteca(caminhoBiblioteca);
+    try {
+      biblioteca = AbreBiblioteca(caminhoBiblioteca);
+    } catch (const std::exception &falha) {
+      throw ErroLigacao(FalhaChamada::SemBiblioteca, falha.what());
+    }
     if (Rastreando())
       (void)std::fprintf(stderr, "leiaute-cheque: biblioteca de comunicação com o ECF: %s\n",
                          caminhoBiblioteca.c_str());
@@ -45,8 +49,9 @@ F Funcao(F &endereco, const char *nome) {
     Modulo m = Biblioteca();
     void *p = Simbolo(m, nome);
     if (p == nullptr)
-      throw std::runtime_error(std::string("Função ") + nome + " não encontrada em " +
-                               NomeBiblioteca() + " (" + UltimoErro() + ")");
+      throw ErroLigacao(FalhaChamada::SemFuncao, std::string("Função ") + nome +
+                                                     " não encontrada em " + NomeBiblioteca() +
+                                                     " (" + UltimoErro() + ")");
     endereco = reinterpret_cast<F>(p);
   }
   return endereco;

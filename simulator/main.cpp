@@ -29,7 +29,7 @@ Opcoes LeOuTermina(int argc, char **argv) {
     return LeOpcoes(argc, argv);
   } catch (const ErroDeUso &e) {
     // The exit status tells the failure even if stderr cannot take the message.
-    (void)std::fprintf(stderr, "simulador-ecf: %s\n%s\n", e.what(), kUso);
+    (void)std::fprintf(stderr, "simulador-ecf: %s\n%s\n", e.what(), Uso().c_str());
     std::exit(2);
   }
 }
@@ -65,7 +65,7 @@ int Responde(const std::string &texto) {
 
 int main(int argc, char **argv) {
   const Opcoes o = LeOuTermina(argc, argv);
-  if (o.pedido == Opcoes::Pedido::Ajuda) return Responde(std::string(kUso) + "\n\n" + kAjuda);
+  if (o.pedido == Opcoes::Pedido::Ajuda) return Responde(Uso() + "\n\n" + Ajuda());
   if (o.pedido == Opcoes::Pedido::Versao) return Responde(kVersao);
   // Paced waits end at the nanosecond asked for, not up to 50 us later.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

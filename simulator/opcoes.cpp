@@ -1,36 +1,48 @@
 #include "simulator/opcoes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace simulador {
 
-const char *const kUso =
-    "uso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] [--baud N] [--delay MS] "
-    "[--fault silent|silent-after:N|refuse|garble|hangup-after:N]\n"
-    "     simulador-ecf --help|--version";
+std::string Uso() {
+  std::string falhas;
+  for (const auto &f : kFalhas)
+    falhas +=
+        (falhas.empty() ? "" : "|") + std::string(f.nome) + (f.contagem != nullptr ? ":N" : "");
+  return "uso: simulador-ecf --pty|--device CAMINHO [--record ARQUIVO] [--baud N] [--delay MS]\n"
+         "                      [--fault " +
+         falhas +
+         "]\n"
+         "     simulador-ecf --help|--version";
+}
 
-const char *const kAjuda =
-    "Impressora fiscal simulada para experimentar o leiaute-cheque sem o equipamento.\n"
-    "Imprime o caminho do dispositivo na primeira linha e atende até SIGTERM ou SIGINT.\n"
-    "\n"
-    "  --pty               cria um pseudoterminal\n"
-    "  --device CAMINHO    atende a porta serial CAMINHO\n"
-    "  --record ARQUIVO    acrescenta a ARQUIVO os dados de cada quadro aceito, um por linha\n"
-    "  --baud N            velocidade da linha, de 50 a 4000000 bit/s (com --pty, simulada)\n"
-    "  --delay MS          tempo de processamento antes de cada resposta, até 60000 ms\n"
-    "  --fault FALHA       comporta-se como uma impressora com defeito:\n"
-    "      silent            aceita e registra, mas nunca responde\n"
-    "      silent-after:N    atende N comandos, depois se cala\n"
-    "      refuse            recusa todos os quadros\n"
-    "      garble            responde com o byte de verificação errado\n"
-    "      hangup-after:N    atende N comandos e desliga a linha no seguinte\n"
-    "  --help              mostra esta ajuda e termina\n"
-    "  --version           mostra a versão e termina\n"
-    "\n"
-    "Status: 0 terminado por SIGTERM ou SIGINT (ou --help, --version); 1 falha ao abrir o\n"
-    "dispositivo, o pseudoterminal ou o registro, ou ao escrever neles; 2 erro de uso.";
+std::string Ajuda() {
+  std::string ajuda =
+      "Impressora fiscal simulada para experimentar o leiaute-cheque sem o equipamento.\n"
+      "Imprime o caminho do dispositivo na primeira linha e atende até SIGTERM ou SIGINT.\n"
+      "\n"
+      "  --pty               cria um pseudoterminal\n"
+      "  --device CAMINHO    atende a porta serial CAMINHO\n"
+      "  --record ARQUIVO    acrescenta a ARQUIVO os dados de cada quadro aceito, um por linha\n"
+      "  --baud N            velocidade da linha, de 50 a 4000000 bit/s (com --pty, simulada)\n"
+      "  --delay MS          tempo de processamento antes de cada resposta, até 60000 ms\n"
+      "  --fault FALHA       comporta-se como uma impressora com defeito:\n";
+  for (const auto &f : kFalhas) {
+    std::string nome = std::string(f.nome) + (f.contagem != nullptr ? ":N" : "");
+    nome.resize(std::max<size_t>(nome.size() + 1, 18), ' ');
+    ajuda += "      " + nome + std::string(f.ajuda) + "\n";
+  }
+  return ajuda +
+         "  --help              mostra esta ajuda e termina\n"
+         "  --version           mostra a versão e termina\n"
+         "\n"
+         "Status: 0 terminado por SIGTERM ou SIGINT (ou --help, --version); 1 falha ao abrir o\n"
+         "dispositivo, o pseudoterminal ou o registro, ou ao escrever neles; 2 erro de uso.";
+}
 
 const char *const kVersao = "simulador-ecf " SIMULADOR_VERSAO;
 
@@ -44,28 +56,22 @@ std::optional<long> Numero(std::string_view s) {
 }
 
 void LeFalha(std::string_view f, Config &config) {
-  constexpr std::string_view kDesliga = "hangup-after:";
-  constexpr std::string_view kSilencia = "silent-after:";
   auto invalida = [&] { return ErroDeUso("falha inválida: " + std::string(f)); };
-  if (f == "silent") {
-    config.falha = Falha::Silencio;
-  } else if (f == "refuse") {
-    config.falha = Falha::Recusa;
-  } else if (f == "garble") {
-    config.falha = Falha::Quebra;
-  } else if (f.starts_with(kSilencia)) {
-    const auto n = Numero(f.substr(kSilencia.size()));
+  for (const auto &tipo : kFalhas) {
+    if (tipo.contagem == nullptr) {
+      if (f != tipo.nome) continue;
+      config.falha = tipo.falha;
+      return;
+    }
+    const std::string prefixo = std::string(tipo.nome) + ":";
+    if (!f.starts_with(prefixo)) continue;
+    const auto n = Numero(f.substr(prefixo.size()));
     if (!n || *n > 1'000'000'000) throw invalida();
-    config.falha = Falha::SilencioApos;
-    config.silenciaApos = static_cast<unsigned>(*n);
-  } else if (f.starts_with(kDesliga)) {
-    const auto n = Numero(f.substr(kDesliga.size()));
-    if (!n || *n > 1'000'000'000) throw invalida();
-    config.falha = Falha::Desliga;
-    config.desligaApos = static_cast<unsigned>(*n);
-  } else {
-    throw invalida();
+    config.falha = tipo.falha;
+    config.*tipo.contagem = static_cast<unsigned>(*n);
+    return;
   }
+  throw invalida();
 }
 
 }  // namespace

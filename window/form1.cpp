@@ -10,7 +10,7 @@
 
 #include "loading/carga.h"
 #include "loading/leiaute.h"
-#include "loading/registro.h"
+#include "loading/servico.h"
 #include "printer_link/porta.h"
 #include "printer_link/texto.h"
 
@@ -158,8 +158,7 @@ void Form1::Cmd_Abre_Click() {
   }
   portaAberta = PortaSerial;
   velocidadeAberta = VelocidadeSerial;
-  carga::registro::Resumo ligacao;
-  carga::registro::DizLigacao(ligacao);
+  const carga::Ligacao ligacao = carga::LigacaoAtual();
   bibliotecaAberta = ligacao.biblioteca;
   dispositivoAberto = ligacao.dispositivo;
   DefineCaption(Controle::Lbl_retorno, u"Porta Aberta");
@@ -178,16 +177,20 @@ void Form1::Cmd_Fecha_Click() {
 
 void Form1::Cmd_Enviar_Click() {
   DefineValueProgresso(0);
-  // CargaLeiaute, plus one line in the load log. A failure that the run did not show as its
-  // end (the file, a command that could not be written) is reported as any other failure.
+  // The load service: CargaLeiaute on the link open now, plus one line in the load log. A failure
+  // that the run did not show as its end (the file, a command that could not be written) is
+  // reported as any other failure.
   auto carga = [this](const std::u16string &TipoCarga, const std::u16string &banco) {
     RelatoJanela relato(*this);
-    carga::registro::Resumo pedido;
-    pedido.pedido = {carga::TipoDe(TipoCarga), banco, portaAberta, velocidadeAberta};
-    pedido.biblioteca = bibliotecaAberta;
-    pedido.dispositivo = dispositivoAberto;
-    const carga::registro::Resumo resumo =
-        carga::registro::CargaRegistrada(relato, std::move(pedido), carga::registro::kOrigemJanela);
+    carga::PedidoCarga pedido;
+    pedido.tipo = carga::TipoDe(TipoCarga);
+    pedido.banco = banco;
+    pedido.porta = portaAberta;
+    pedido.velocidade = velocidadeAberta;
+    pedido.origem = carga::Origem::Janela;
+    pedido.conferencia = carga::Conferencia::Nenhuma;
+    pedido.ligacaoAberta = carga::Ligacao{bibliotecaAberta, dispositivoAberto};
+    const carga::ResultadoCarga resumo = carga::Carrega(relato, pedido);
     if (resumo.resultado.status == carga::Falha && !relato.mostrou)
       MsgBox(DeUtf8(resumo.resultado.mensagem), Icone::Critico);
   };

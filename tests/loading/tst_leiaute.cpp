@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -366,11 +367,39 @@ TEST(Achados, OLeitorDaJanelaComoACarga) {
     std::vector<std::string> quadros;
     for (const auto &linha : arquivo.Linhas()) quadros.push_back("*38|" + linha.bytes);
     EXPECT_EQ(quadros, c.quadros);
-    std::vector<std::string> achados;
-    for (const auto &a : Verifica(arquivo)) achados.push_back(a.texto);
+    const std::vector<carga::Achado> achados = Verifica(arquivo);
     ASSERT_EQ(achados.size(), c.achados.size());
-    for (size_t i = 0; i < achados.size(); ++i)
-      EXPECT_TRUE(achados[i].starts_with(c.achados[i])) << achados[i];
+    for (size_t i = 0; i < achados.size(); ++i) {
+      EXPECT_TRUE(achados[i].texto.starts_with(c.achados[i])) << achados[i].texto;
+      // Every finding of the table refuses a load: the window's reader sees what the load
+      // would refuse, not only the same words.
+      EXPECT_TRUE(achados[i].bloqueia) << achados[i].texto;
+    }
+  }
+}
+
+// A control byte in the code blocks: C0 but NUL (which has its own finding) and TAB before the
+// code, DEL, and the five bytes that windows-1252 leaves undefined. The code page's other bytes
+// of 0x80..0xA0 are letters and signs ("€", "ž", the no-break space), which do not.
+TEST(Achados, ByteDeControleNoCodigo) {
+  const struct {
+    unsigned char byte;
+    bool bloqueia;
+  } casos[] = {
+      {0x01, true}, {0x1B, true}, {0x1F, true}, {0x7F, true},  {0x81, true},  {0x8D, true},
+      {0x8F, true}, {0x90, true}, {0x9D, true}, {0x80, false}, {0x9E, false}, {0xA0, false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const std::string bytes = std::string("0") + static_cast<char>(c.byte) + "1 A\r\n";
+    const auto achados = Verifica(ArquivoLeiaute(bytes));
+    const bool controle = std::any_of(achados.begin(), achados.end(), [](const auto &a) {
+      return a.tipo == carga::TipoAchado::Controle && a.bloqueia && a.linha == 1;
+    });
+    EXPECT_EQ(controle, c.bloqueia);
+    if (!c.bloqueia) {
+      EXPECT_TRUE(achados.empty()) << achados.front().texto;
+    }
   }
 }
 

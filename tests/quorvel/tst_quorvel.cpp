@@ -471,6 +471,18 @@ TEST_F(Quorvel, RespostaDevidaNaoContaDepoisDeEscritaRecusada) {
   }
 }
 
+// An acknowledgement without data (the simulator always sends some) still confirms the
+// command: the read gives 1, and writes nothing into the caller's buffer.
+TEST_F(Quorvel, AceiteVazioContaUm) {
+  Par par(4);
+  ASSERT_EQ(Abre(4), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001A"), 8);
+  par.Responde(par.Proximo().seq, "");
+  std::string resposta;
+  EXPECT_EQ(Responde(resposta, 16), 1);
+  EXPECT_EQ(resposta.find_first_not_of('#'), std::string::npos) << "nothing copied";
+}
+
 // A late answer to the previous link's frame reaches the new link: it must not be taken for
 // the new link's first frame.
 TEST_F(Quorvel, ReaberturaNaoReiniciaANumeracao) {

@@ -28,14 +28,21 @@ executa_wine() {
   cat "$pasta/saida_wine"
   return "$rc"
 }
-# msiexec ends when the installation has; its log is kept for a failure.
+# msiexec ends when the installation has. Each run writes a log of its own, and Wine's own
+# messages are kept: a failure shows what this run said, never the log an earlier run left.
+msiexec_n=0
 msiexec_qn() {
-  local acao=$1 msi=$2 rc=0
+  local acao=$1 msi=$2 rc=0 log
+  msiexec_n=$((msiexec_n + 1))
+  log=$pasta/msiexec-$msiexec_n.log
   wine_para_servidor
-  executa_wine msiexec "$acao" "$(w "$msi")" /qn /l*v "$(w "$pasta/msiexec.log")" >/dev/null || rc=$?
+  executa_wine msiexec "$acao" "$(w "$msi")" /qn /l*v "$(w "$log")" >"$pasta/msiexec-$msiexec_n.saida" || rc=$?
   timeout 60 "$WINE_SERVIDOR" -w || falha "msiexec $acao did not end within 60 s"
   if [ "$rc" != 0 ]; then
-    iconv -f UTF-16LE -t UTF-8 "$pasta/msiexec.log" 2>/dev/null | tail -40 || tail -40 "$pasta/msiexec.log"
+    echo "--- Wine's output"
+    cat "$pasta/msiexec-$msiexec_n.saida"
+    echo "--- $log"
+    if [ -f "$log" ]; then tr -d '\0' <"$log" | tail -40; else echo "(not written)"; fi
     falha "msiexec $acao $(basename "$msi") ended with status $rc"
   fi
 }

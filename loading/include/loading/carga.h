@@ -42,17 +42,21 @@ class Andamento {
   virtual void Fim(const std::u16string &mensagem, Icone icone) = 0;
 };
 
-// How a run ended, by the status number that the load log writes (and that the command line
-// ends with): 0, 1, 3, 4, or 128 + the signal that stopped it.
+// How a load ended, by the status number that the load log writes (and that the command line
+// ends with): 0, 1, 3, 4, 5, or 128 + the signal that stopped it.
 enum Status : int {
   Concluida = 0,       // every command confirmed
   Falha = 1,           // a failure of the file or during the run, a silent printer, a dropped link
   NaoConfirmados = 3,  // some commands were not confirmed
   BancoNaoEncontrado = 4,  // a partial load matched no line
+  Recusada = 5,  // the check found what changes what the printer receives: nothing was sent
 };
 inline constexpr int StatusInterrompida(int sinal) {
   return 128 + sinal;
 }
+
+// The message of a load stopped by `sinal` after `enviados` of `previstos` commands.
+std::string MensagemInterrompida(int sinal, int enviados, int previstos);
 
 struct Comando {
   std::u16string codigo;   // the line's bank code

@@ -143,12 +143,4 @@ std::string DataHora(const std::string &inicio);
 // in the form that the log writes.
 std::optional<int64_t> Instante(const std::string &inicio);
 
-// Runs the load that `resumo.pedido` asks for, on `arquivo` when given (the bytes the caller
-// read and checked) or on LEIAUTE.TXT read now, and appends its line to the log whatever the
-// outcome (a missing or unreadable file too), as AnexaOuAvisa does. `resumo` comes with what
-// the caller knows (the port's library and device, an overridden check); the run's outcome,
-// sha256 and fim are filled here. Nothing is thrown. The window passes the default rules.
-Resumo CargaRegistrada(carga::Andamento &andamento, Resumo resumo, const std::string &origem,
-                       const carga::Regras &regras = {}, const ArquivoLeiaute *arquivo = nullptr);
-
 }  // namespace carga::registro

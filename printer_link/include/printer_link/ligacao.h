@@ -10,8 +10,8 @@
 // naming its path and the loader's reason, and no later folder is tried, so that a broken
 // vendor library is never silently replaced by another one. Each function is resolved at its
 // own first call and its address kept. A library or function that cannot be found or loaded
-// makes that call throw std::runtime_error naming the file (with the folders searched) or the
-// function, and the loader's reason; the next call tries again.
+// makes that call throw ErroLigacao (a std::runtime_error) naming the file (with the folders
+// searched) or the function, and the loader's reason; the next call tries again.
 //
 // The library's standard output is the program's standard error: whatever it prints while it
 // loads or runs one of the four functions goes there, so that the program's own standard
@@ -22,9 +22,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace ecf {
+
+// Why a call into the library could not be made. Callers tell the causes apart by this, never
+// by the message's words.
+enum class FalhaChamada {
+  SemBiblioteca,  // the library file was not found, or the loader rejected it
+  SemFuncao,      // the library was loaded but does not export the function
+};
+
+// What a call of the four functions throws when it cannot be made: the message names the file
+// (with the folders searched) or the function, and the loader's reason.
+class ErroLigacao : public std::runtime_error {
+ public:
+  ErroLigacao(FalhaChamada causa, const std::string &mensagem)
+      : std::runtime_error(mensagem), causa_(causa) {}
+  FalhaChamada Causa() const { return causa_; }
+
+ private:
+  FalhaChamada causa_;
+};
 
 // The file name looked up, without a folder.
 const char *NomeBiblioteca();

@@ -18,6 +18,26 @@ struct Config {
   unsigned silenciaApos = 0;  // SilencioApos: commands answered before the printer goes mute
 };
 
+// The faults that --fault takes, each written once: the name on the command line (followed by
+// ":N" when it takes a count of commands), the fault it sets and what --help says of it. The
+// usage, the help and the parse of --fault come from this table; tests hold the manual pages
+// and the completion to it.
+struct TipoFalha {
+  std::string_view nome;
+  Falha falha;
+  unsigned Config::*contagem;  // takes ":N", the commands served first, kept here; or none
+  std::string_view ajuda;
+};
+inline constexpr TipoFalha kFalhas[] = {
+    {"silent", Falha::Silencio, nullptr, "aceita e registra, mas nunca responde"},
+    {"silent-after", Falha::SilencioApos, &Config::silenciaApos,
+     "atende N comandos, depois se cala"},
+    {"refuse", Falha::Recusa, nullptr, "recusa todos os quadros"},
+    {"garble", Falha::Quebra, nullptr, "responde com o byte de verificação errado"},
+    {"hangup-after", Falha::Desliga, &Config::desligaApos,
+     "atende N comandos e desliga a linha no seguinte"},
+};
+
 // What to do for one frame received, in this order: record, then answer or hang up.
 struct Acao {
   std::string registro;  // a line for the record file (with its '\n'), or empty

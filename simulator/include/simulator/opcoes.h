@@ -31,11 +31,11 @@ struct ErroDeUso : std::runtime_error {
 // The options of argv[1..argc-1]; throws ErroDeUso.
 Opcoes LeOpcoes(int argc, const char *const *argv);
 
-// The usage line printed after an ErroDeUso's message.
-extern const char *const kUso;
+// The usage line printed after an ErroDeUso's message, its faults from kFalhas.
+std::string Uso();
 
-// What --help prints: the usage line, then each option and fault with what it does.
-extern const char *const kAjuda;
+// What --help prints after the usage: each option and fault (from kFalhas) with what it does.
+std::string Ajuda();
 
 // What --version prints.
 extern const char *const kVersao;
