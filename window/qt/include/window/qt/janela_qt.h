@@ -1,5 +1,7 @@
 // Form1's toolkit carried out with Qt 6 Widgets: the window as a QWidget built from Form1's
-// description, each click handed to Form1, and Form1's operations on the Qt controls.
+// description, each click handed to Form1, and Form1's operations on the Qt controls. A load
+// runs on a thread of its own (ExecutaModal) while the window's event loop runs on, with the
+// operator's input dropped; the operations it calls come back to the window's thread.
 #pragma once
 
 #include <QWidget>
@@ -26,6 +28,7 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
 
   void Cria(std::span<const form1::DescricaoControle> controles) override;
   void DefineCaption(form1::Controle controle, const std::u16string &texto) override;
+  void DefineDica(form1::Controle controle, const std::u16string &texto) override;
   void DefineEnabled(form1::Controle controle, bool habilitado) override;
   void DefineMaxBarra(float maximo) override;
   void DefineValueBarra(float valor) override;
@@ -35,15 +38,23 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
   void MsgBox(const std::u16string &texto, form1::Icone icone,
               const std::u16string &titulo) override;
   void Repinta() override;
+  void ExecutaModal(const std::function<void()> &trabalho) override;
+
+  // True while ExecutaModal runs: the window takes no input and cannot be closed.
+  bool Ocupada() const { return ocupada_; }
 
  protected:
   void closeEvent(QCloseEvent *evento) override;
+  // While busy, the operator's input to the window and its controls is dropped.
+  bool eventFilter(QObject *objeto, QEvent *evento) override;
 
  private:
   QWidget *Widget(form1::Controle controle) const;
+  void AdicionaBanco(const std::u16string &texto);
 
   std::array<QWidget *, form1::kControles.size()> controles_{};
   std::vector<QWidget *> mudados_;  // changed since the last Repinta
+  bool ocupada_ = false;            // ExecutaModal is running
   std::unique_ptr<form1::Form1> form_;
 };
 
