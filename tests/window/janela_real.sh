@@ -102,6 +102,19 @@ fecha_caixa() {
   espera 100 sumiu || falha "message box '$nome' did not close"
 }
 
+# A load's closing box: closed, then the load's end waited for. The load writes its log line
+# after the box, and until the load is over the window takes no input: the next click must not
+# come before. The log is the test's own (XDG_STATE_HOME).
+registro_cargas=${XDG_STATE_HOME:-$HOME/.local/state}/leiaute-cheque/cargas.jsonl
+cargas() { [ -f "$registro_cargas" ] && wc -l <"$registro_cargas" || echo 0; }
+fecha_carga() {
+  local antes
+  antes=$(cargas)
+  fecha_caixa "$TITULO" "$janela"
+  registrada() { [ "$(cargas)" -gt "$antes" ]; }
+  espera 100 registrada || falha "the load wrote no line to $registro_cargas"
+}
+
 # Twips of the window's description to pixels of the client area.
 px() { echo $(($1 / 15)); }
 # Clicks at a point of the client area of window $janela.
@@ -135,7 +148,7 @@ carga_total() {
   clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
   clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
   clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
-  fecha_caixa "$TITULO" "$janela"                    # Alteração Concluída !!!
+  fecha_carga                                        # Alteração Concluída !!!
 }
 carga_total
 
@@ -144,7 +157,7 @@ clica_botao $((240 + 1560)) $((1800 + 360)) 1815 315  # the bank box's edit fiel
 xdotool windowfocus "$janela"
 xdotool type --delay 20 '237'
 clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
-fecha_caixa "$TITULO" "$janela"
+fecha_carga
 
 import -window "$janela" "$saida/janela_real.png"
 
@@ -212,11 +225,14 @@ if [ -n "$ping_x" ]; then
   [ "$feitas" -lt 12 ] && [ -z "$(visiveis "$TITULO" | grep -vx "$janela")" ] ||
     falha "_NET_WM_PING was answered only after the load ($feitas of 12 commands)"
   echo "janela_real: _NET_WM_PING answered in $ms ms, mid-load ($feitas of 12 commands sent)"
+  # The picture a little further on, with the bar moved (whatever the load has reached then).
+  quatro_feitas() { [ "$(linhas)" -ge 4 ]; }
+  espera 100 quatro_feitas || true
   import -window "$janela" "$saida/janela_real_carga.png"
   xdotool key Return                                    # not taken: no second load
   "$ping_x" --fecha "$janela" ||                        # refused while the load runs
     falha "WM_DELETE_WINDOW could not be sent" 
-  fecha_caixa "$TITULO" "$janela"                       # Alteração Concluída !!!
+  fecha_carga                                           # Alteração Concluída !!!
   kill -0 "$prog" 2>/dev/null || falha "the close asked for during the load was taken"
   # Whatever was taken from the input given mid-load would have run by the time this answers.
   "$ping_x" "$janela" >/dev/null || falha "no answer after the load"

@@ -261,6 +261,11 @@ bool Caixa(HWND dono, const std::wstring &titulo, const std::wstring &texto,
   Verifica(cor == icone, oque + ": " + icone + " icon (seen: " + cor + ")");
   PostMessageW(ok, BM_CLICK, 0, 0);
   Verifica(Espera([&] { return !IsWindow(caixa); }), oque + ": closed by OK");
+  // A load's closing box: the load's thread finishes after it (the load log), and until then
+  // the window takes no input. The window says when it is over (window/win32/piloto.cpp).
+  Verifica(
+      Espera([&] { return dono == nullptr || GetPropW(dono, L"LeiauteCheque.Carga") == nullptr; }),
+      oque + ": the window takes input again");
   return true;
 }
 
@@ -967,9 +972,14 @@ void PontaAPonta(const std::wstring &captura) {
   // disabled): the bar seen moving, the label following the lines.
   Clica("Opt_Total");
   Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]) && Foco() == hwnd["Opt_Total"]; });
+  RECT botao;
+  GetWindowRect(hwnd["Cmd_Enviar"], &botao);
+  const auto semFoco = LeTela(botao);
   Tecla(VK_TAB);
   Verifica(Espera([] { return Foco() == hwnd["Cmd_Enviar"]; }, 10000),
            "Tab from Carga Total: the focus on Enviar (" + NomeDe(Foco()) + ")");
+  // The picture once the screen shows the focus on Enviar.
+  Espera([&] { return LeTela(botao) != semFoco; }, 5000);
   if (!captura.empty()) Verifica(Captura(Irma(captura, L"-enter")), "screenshot, Enviar focused");
   Tecla(VK_RETURN);
   std::set<int> vistas;

@@ -104,5 +104,6 @@ void MostraCaixa(HWND dono, std::u16string_view texto, std::u16string_view titul
 // piloto.cpp: what the window tells the tests' driver (tests/windows_wine/piloto_form1.cpp),
 // which reads it from another process; nothing in the program reads it.
 void PublicaParaPiloto(HWND form1, UINT dpi, int alturaFonte);
+void PublicaCargaParaPiloto(HWND form1, bool emCurso);
 
 }  // namespace janela_win32

@@ -99,6 +99,7 @@ void JanelaWin32::ExecutaModal(const std::function<void()> &trabalho) {
     throw;
   }
   ocupada_ = true;
+  PublicaCargaParaPiloto(form1_, true);
   // The window's loop while the load runs: everything is handled as ever (painting, the
   // desktop's and other programs' messages, the load's own requests, NaJanela), but the
   // operator's input to the window is dropped, as under a modal box. Not kept for later: a
@@ -123,6 +124,7 @@ void JanelaWin32::ExecutaModal(const std::function<void()> &trabalho) {
   carga.join();
   CloseHandle(terminou);
   ocupada_ = false;
+  PublicaCargaParaPiloto(form1_, false);
   if (sair) PostQuitMessage(static_cast<int>(status));
   if (falha) std::rethrow_exception(falha);
 }
