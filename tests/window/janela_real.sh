@@ -202,7 +202,10 @@ if [ -n "$ping_x" ]; then
     falha "the slow simulator did not start"
   pids+=("$SIMULADOR_PID")
   mkdir "$tmp/lenta"
-  for i in $(seq -w 1 12); do printf '0%s LINHA %s\r\n' "$i" "$i"; done >"$tmp/lenta/LEIAUTE.TXT"
+  # Lines of about the 65 bytes that the bar counts for each, so that it moves line by line.
+  for i in $(seq -w 1 12); do
+    printf '0%s LINHA %s %s\r\n' "$i" "$i" 1234567890123456789012345678901234567890123456789012345
+  done >"$tmp/lenta/LEIAUTE.TXT"
   (cd "$tmp/lenta" && exec "${biblioteca[@]}" QUORVEL_COM2="$SIMULADOR_PTY" QT_QPA_PLATFORM=xcb \
     "$programa" >"$tmp/prog_lento.out" 2>&1) &
   prog=$!
