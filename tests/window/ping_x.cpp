@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: ping_x [--fecha] WINDOW [LIMIT_MS]\n");
+    static_cast<void>(std::fprintf(stderr, "usage: ping_x [--fecha] WINDOW [LIMIT_MS]\n"));
     return 2;
   }
   const auto janela = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
   int tela = 0;
   xcb_connection_t *x = xcb_connect(nullptr, &tela);
   if (xcb_connection_has_error(x) != 0) {
-    std::fprintf(stderr, "ping_x: no X display\n");
+    static_cast<void>(std::fprintf(stderr, "ping_x: no X display\n"));
     return 2;
   }
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x));
@@ -103,7 +103,8 @@ int main(int argc, char **argv) {
                         xcb_change_window_attributes_checked(x, raiz, XCB_CW_EVENT_MASK, &mascara)),
       &std::free);
   if (recusa) {
-    std::fprintf(stderr, "ping_x: another client manages the windows of this display\n");
+    static_cast<void>(
+        std::fprintf(stderr, "ping_x: another client manages the windows of this display\n"));
     return 2;
   }
 
@@ -138,7 +139,7 @@ int main(int argc, char **argv) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - inicio)
                             .count();
-        std::printf("%lld\n", static_cast<long long>(ms));
+        static_cast<void>(std::printf("%lld\n", static_cast<long long>(ms)));
         xcb_disconnect(x);
         return 0;
       }
@@ -148,9 +149,10 @@ int main(int argc, char **argv) {
                            .count();
     if (falta <= 0 || xcb_connection_has_error(x) != 0) break;
     pollfd p{xcb_get_file_descriptor(x), POLLIN, 0};
-    poll(&p, 1, static_cast<int>(falta));
+    static_cast<void>(poll(&p, 1, static_cast<int>(falta)));
   }
-  std::fprintf(stderr, "ping_x: no answer from window %s within %ld ms\n", argv[1], limite);
+  static_cast<void>(
+      std::fprintf(stderr, "ping_x: no answer from window %s within %ld ms\n", argv[1], limite));
   xcb_disconnect(x);
   return 1;
 }

@@ -35,28 +35,31 @@ QString Q(const std::u16string &texto) {
   return QString::fromStdU16String(texto);
 }
 
-// Carries `f` out on the thread of `janela`: at once when called there; from another thread
-// (the load's) through a blocking queued call, which the window's event loop takes up, its
-// failure handed back to the caller. Qt's widgets are touched on their own thread only.
+}  // namespace
+
+// Carries `f` out on the window's thread: at once when called there; from another thread (the
+// load's) through the signal Pedido, connected blocking and queued, which the window's event
+// loop takes up; its failure is handed back to the caller. Qt's widgets are touched on their own
+// thread only.
 template <class F>
-auto NaJanela(QObject *janela, F &&f) -> std::invoke_result_t<F &> {
+auto JanelaQt::NaJanela(F &&f) -> std::invoke_result_t<F &> {
   using R = std::invoke_result_t<F &>;
-  if (QThread::currentThread() == janela->thread()) return f();
-  std::exception_ptr falha;
+  if (QThread::currentThread() == thread()) return f();
   // No exception may cross Qt's event loop: it is taken there and thrown again here.
-  auto chama = [&](auto &&corpo) {
-    const bool feita = QMetaObject::invokeMethod(
-        janela,
-        [&] {
-          try {
-            corpo();
-          } catch (...) {
-            falha = std::current_exception();
-          }
-        },
-        Qt::BlockingQueuedConnection);
-    if (!feita) throw std::logic_error("A janela não atendeu a uma operação da carga.");
+  auto chama = [this](auto &&corpo) {
+    std::exception_ptr falha;
+    bool feito = false;
+    std::function<void()> pedido = [&] {
+      feito = true;
+      try {
+        corpo();
+      } catch (...) {
+        falha = std::current_exception();
+      }
+    };
+    emit Pedido(&pedido);
     if (falha) std::rethrow_exception(falha);
+    if (!feito) throw std::logic_error("A janela não atendeu a uma operação da carga.");
   };
   if constexpr (std::is_void_v<R>) {
     chama(f);
@@ -66,6 +69,8 @@ auto NaJanela(QObject *janela, F &&f) -> std::invoke_result_t<F &> {
     return std::move(*resultado);
   }
 }
+
+namespace {
 
 // What the operator does to a window: pointer, keys, wheel, touch, typing through an input
 // method, dropping text.
@@ -87,7 +92,13 @@ JanelaQt::JanelaQt(QWidget *pai)
     : QWidget(pai, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint) {
+  // Before Form1, whose constructor builds the window through the operations.
+  connect(this, &JanelaQt::Pedido, this, &JanelaQt::AtendePedido, Qt::BlockingQueuedConnection);
   form_ = std::make_unique<form1::Form1>(*this);
+}
+
+void JanelaQt::AtendePedido(std::function<void()> *pedido) {
+  (*pedido)();
 }
 
 JanelaQt::~JanelaQt() = default;
@@ -176,7 +187,7 @@ void JanelaQt::ExecutaModal(const std::function<void()> &trabalho) {
 }
 
 void JanelaQt::DefineCaption(Controle controle, const std::u16string &texto) {
-  NaJanela(this, [&] {
+  NaJanela([&] {
     auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
     if (rotulo == nullptr) throw std::logic_error("Caption de um controle que não é um rótulo");
     rotulo->setText(Q(texto));
@@ -186,7 +197,7 @@ void JanelaQt::DefineCaption(Controle controle, const std::u16string &texto) {
 }
 
 void JanelaQt::DefineDica(Controle controle, const std::u16string &texto) {
-  NaJanela(this, [&] {
+  NaJanela([&] {
     auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
     if (rotulo == nullptr) throw std::logic_error("Dica de um controle que não é um rótulo");
     // A tooltip takes text that looks like markup as rich text: given as escaped rich text,
@@ -197,11 +208,11 @@ void JanelaQt::DefineDica(Controle controle, const std::u16string &texto) {
 }
 
 void JanelaQt::DefineEnabled(Controle controle, bool habilitado) {
-  NaJanela(this, [&] { Widget(controle)->setEnabled(habilitado); });
+  NaJanela([&] { Widget(controle)->setEnabled(habilitado); });
 }
 
 void JanelaQt::DefineMaxBarra(float maximo) {
-  NaJanela(this, [&] {
+  NaJanela([&] {
     auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
     barra->DefineMax(maximo);
     mudados_.push_back(barra);
@@ -209,7 +220,7 @@ void JanelaQt::DefineMaxBarra(float maximo) {
 }
 
 void JanelaQt::DefineValueBarra(float valor) {
-  NaJanela(this, [&] {
+  NaJanela([&] {
     auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
     barra->DefineValue(valor);
     mudados_.push_back(barra);
@@ -217,7 +228,7 @@ void JanelaQt::DefineValueBarra(float valor) {
 }
 
 bool JanelaQt::LeValue(Controle opcao) {
-  return NaJanela(this, [&] {
+  return NaJanela([&] {
     auto *botao = qobject_cast<QRadioButton *>(Widget(opcao));
     if (botao == nullptr) throw std::logic_error("Value de um controle que não é uma opção");
     return botao->isChecked();
@@ -225,13 +236,13 @@ bool JanelaQt::LeValue(Controle opcao) {
 }
 
 std::u16string JanelaQt::LeTextoBanco() {
-  return NaJanela(this, [&] {
+  return NaJanela([&] {
     return static_cast<QComboBox *>(Widget(Controle::Combo_Banco))->currentText().toStdU16String();
   });
 }
 
 void JanelaQt::AddItemBanco(const std::u16string &texto) {
-  NaJanela(this, [&] { AdicionaBanco(texto); });
+  NaJanela([&] { AdicionaBanco(texto); });
 }
 
 void JanelaQt::AdicionaBanco(const std::u16string &texto) {
@@ -261,13 +272,13 @@ void JanelaQt::MsgBox(const std::u16string &texto, form1::Icone icone,
       i = QMessageBox::Information;
       break;
   }
-  NaJanela(this, [&] { MostraCaixa(this, i, Q(titulo), Q(texto)); });
+  NaJanela([&] { MostraCaixa(this, i, Q(titulo), Q(texto)); });
 }
 
 void JanelaQt::Repinta() {
   // Paint now, where no event loop runs (Form_Load) as during a load. A control changed twice
   // is painted once, as it stands now.
-  NaJanela(this, [&] {
+  NaJanela([&] {
     std::vector<QWidget *> mudados;
     mudados.swap(mudados_);
     for (auto it = mudados.begin(); it != mudados.end(); ++it)

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "window/form1.h"
@@ -43,6 +45,11 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
   // True while ExecutaModal runs: the window takes no input and cannot be closed.
   bool Ocupada() const { return ocupada_; }
 
+ signals:
+  // From the load's thread: `pedido` is to run on the window's thread (NaJanela), which the
+  // emitter waits for.
+  void Pedido(std::function<void()> *pedido);
+
  protected:
   void closeEvent(QCloseEvent *evento) override;
   // While busy, the operator's input to the window and its controls is dropped.
@@ -51,6 +58,9 @@ class JanelaQt final : public QWidget, public form1::Toolkit {
  private:
   QWidget *Widget(form1::Controle controle) const;
   void AdicionaBanco(const std::u16string &texto);
+  template <class F>
+  auto NaJanela(F &&f) -> std::invoke_result_t<F &>;
+  void AtendePedido(std::function<void()> *pedido);
 
   std::array<QWidget *, form1::kControles.size()> controles_{};
   std::vector<QWidget *> mudados_;  // changed since the last Repinta
