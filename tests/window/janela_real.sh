@@ -102,16 +102,16 @@ fecha_caixa() {
   espera 100 sumiu || falha "message box '$nome' did not close"
 }
 
-# A load's closing box: closed, then the load's end waited for. The load writes its log line
-# after the box, and until the load is over the window takes no input: the next click must not
-# come before. The log is the test's own (XDG_STATE_HOME).
+# A load's closing box: closed, then the load's end waited for: until the load is over (its log
+# line is written after the box) the window takes no input, so the next click must not come
+# before. antes_da_carga, called before the click that starts the load, counts the log's lines.
+# The log is the test's own (XDG_STATE_HOME).
 registro_cargas=${XDG_STATE_HOME:-$HOME/.local/state}/leiaute-cheque/cargas.jsonl
 cargas() { [ -f "$registro_cargas" ] && wc -l <"$registro_cargas" || echo 0; }
+antes_da_carga() { linhas_antes=$(cargas); }
 fecha_carga() {
-  local antes
-  antes=$(cargas)
   fecha_caixa "$TITULO" "$janela"
-  registrada() { [ "$(cargas)" -gt "$antes" ]; }
+  registrada() { [ "$(cargas)" -gt "$linhas_antes" ]; }
   espera 100 registrada || falha "the load wrote no line to $registro_cargas"
 }
 
@@ -147,6 +147,7 @@ carga_total() {
   clica_opcao $((240 + 120)) $((960 + 240)) 195      # 9600
   clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
   clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
+  antes_da_carga
   clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
   fecha_carga                                        # Alteração Concluída !!!
 }
@@ -156,6 +157,7 @@ clica_opcao $((240 + 120)) $((1800 + 360)) 375     # Carga Parcial
 clica_botao $((240 + 1560)) $((1800 + 360)) 1815 315  # the bank box's edit field
 xdotool windowfocus "$janela"
 xdotool type --delay 20 '237'
+antes_da_carga
 clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
 fecha_carga
 
@@ -219,6 +221,7 @@ if [ -n "$ping_x" ]; then
   xdotool windowfocus "$janela"
   xdotool key Tab                                       # the bank box is disabled: Enviar
   import -window "$janela" "$saida/janela_real_enter.png"
+  antes_da_carga
   xdotool key Return
   linhas() { [ -f "$tmp/registro_lento" ] && wc -l <"$tmp/registro_lento" || echo 0; }
   comecou() { [ "$(linhas)" -ge 1 ]; }
