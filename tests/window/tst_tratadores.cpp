@@ -320,14 +320,14 @@ void TstTratadores::dicaDoRotuloDizOMotivo() {
   QTRY_VERIFY(QToolTip::isVisible());
   QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), motivo);
   QToolTip::hideText();
-  // Screen readers find it as the label's description.
+  // Screen readers find it, as text, as the label's description.
   QAccessibleInterface *acessivel = QAccessible::queryAccessibleInterface(rotulo);
   QVERIFY(acessivel != nullptr);
-  QCOMPARE(QTextDocumentFragment::fromHtml(acessivel->text(QAccessible::Description)).toPlainText(),
-           motivo);
+  QCOMPARE(acessivel->text(QAccessible::Description), motivo);
   Abre(0);
   QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
   QCOMPARE(rotulo->toolTip(), QString());
+  QCOMPARE(acessivel->text(QAccessible::Description), QString());
 }
 
 // A load runs on a thread of its own while the window's event loop runs: what it asks of the

@@ -192,6 +192,7 @@ void JanelaQt::DefineCaption(Controle controle, const std::u16string &texto) {
     if (rotulo == nullptr) throw std::logic_error("Caption de um controle que não é um rótulo");
     rotulo->setText(Q(texto));
     rotulo->setToolTip(QString());
+    rotulo->setAccessibleDescription(QString());
     mudados_.push_back(rotulo);
   });
 }
@@ -204,6 +205,8 @@ void JanelaQt::DefineDica(Controle controle, const std::u16string &texto) {
     // every character shows as it is, and a long reason wraps.
     rotulo->setToolTip(texto.empty() ? QString()
                                      : QStringLiteral("<qt>%1</qt>").arg(Q(texto).toHtmlEscaped()));
+    // A screen reader, which would read the tooltip's markup, is given the text itself.
+    rotulo->setAccessibleDescription(Q(texto));
   });
 }
 
