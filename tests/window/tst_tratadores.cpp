@@ -353,7 +353,8 @@ void TstTratadores::modalNaoPrendeAJanela() {
     Clica(fecha);                             // dropped
     QTest::keyClick(enviar, Qt::Key_Return);  // dropped
     QTest::keyClick(enviar, Qt::Key_Space);   // dropped
-    fechou = f_->close();                     // refused
+    fecha->click();        // a press that is no input (an assistive tool's): no handler while busy
+    fechou = f_->close();  // refused
     f_->repaint();
     pintou = true;
     quadrosNoMeio = static_cast<int>(Quadros().size());
