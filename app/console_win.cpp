@@ -1,6 +1,8 @@
 #include "console_win.h"
 
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <iostream>
 #include <streambuf>
@@ -102,19 +104,94 @@ class SaidaConsole : public std::streambuf {
   std::string pendente_;
 };
 
-// Gives `fluxo` a console writer when `qual` is a console; leaves it (UTF-8 bytes) otherwise.
-void Prepara(std::ostream &fluxo, DWORD qual) {
+// A standard stream redirected to a file or a pipe: UTF-8 written to it in `pagina`, the code
+// page in which the console's own programs read such output (more, type, find, Windows
+// PowerShell 5.1's capture of a native program). A character that the code page lacks becomes
+// its default character ('?'), never a look-alike ("best fit" can turn a character into a quote
+// or a backslash that means something to whoever reads the file).
+class SaidaPaginaDeCodigo : public std::streambuf {
+ public:
+  SaidaPaginaDeCodigo(std::streambuf *destino, UINT pagina) : destino_(destino), pagina_(pagina) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pendente_ += traits_type::to_char_type(c);
+    if (pendente_.size() >= kLimite && !Escreve()) return traits_type::eof();
+    return c;
+  }
+
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    pendente_.append(s, static_cast<size_t>(n));
+    if (pendente_.size() >= kLimite && !Escreve()) return 0;
+    return n;
+  }
+
+  int sync() override { return Escreve() && destino_->pubsync() == 0 ? 0 : -1; }
+
+ private:
+  static constexpr size_t kLimite = 4096;
+
+  bool Escreve() {
+    const size_t n = Completos(pendente_);
+    const std::wstring largo = ecf::LargoDeUtf8(std::string_view(pendente_.data(), n));
+    pendente_.erase(0, n);
+    if (largo.empty()) return true;
+    const DWORD sem = pagina_ == CP_UTF7 || pagina_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int tamanho = WideCharToMultiByte(
+        pagina_, sem, largo.data(), static_cast<int>(largo.size()), nullptr, 0, nullptr, nullptr);
+    if (tamanho <= 0) return false;
+    std::string bytes(static_cast<size_t>(tamanho), '\0');
+    WideCharToMultiByte(pagina_, sem, largo.data(), static_cast<int>(largo.size()), bytes.data(),
+                        tamanho, nullptr, nullptr);
+    return destino_->sputn(bytes.data(), tamanho) == tamanho;
+  }
+
+  std::streambuf *destino_;
+  UINT pagina_;
+  std::string pendente_;
+};
+
+// The code page of redirected text: the console's output code page (chcp) when the program has
+// a console, the system's OEM code page (850 on a Brazilian Windows) when it has none (the GUI
+// build started by a script).
+UINT PaginaRedirecionada() {
+  const UINT pagina = GetConsoleOutputCP();
+  return pagina != 0 ? pagina : GetOEMCP();
+}
+
+// Whether the command line asks for --json, whose output is UTF-8 wherever it goes: JSON is
+// UTF-8 by definition, and what reads it (a script, ConvertFrom-Json) expects nothing else.
+bool PedeJson() {
+  int n = 0;
+  LPWSTR *argumentos = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (argumentos == nullptr) return false;
+  bool json = false;
+  for (int i = 1; i < n && std::wstring_view(argumentos[i]) != L"--"; ++i)
+    json = json || std::wstring_view(argumentos[i]) == L"--json";
+  LocalFree(argumentos);
+  return json;
+}
+
+// Gives `fluxo` a console writer when `qual` is a console; otherwise, unless `utf8`, a writer in
+// the code page of redirected text (PaginaRedirecionada).
+void Prepara(std::ostream &fluxo, DWORD qual, bool utf8) {
   HANDLE h = GetStdHandle(qual);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
   DWORD modo = 0;
-  if (h == nullptr || h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &modo)) return;
   fluxo.flush();
-  // Lives as long as the program: the streams are flushed at its very end.
-  fluxo.rdbuf(new SaidaConsole(h));
+  // Each lives as long as the program: the streams are flushed at its very end.
+  if (GetConsoleMode(h, &modo)) {
+    fluxo.rdbuf(new SaidaConsole(h));
+    return;
+  }
+  const UINT pagina = PaginaRedirecionada();
+  if (!utf8 && pagina != CP_UTF8) fluxo.rdbuf(new SaidaPaginaDeCodigo(fluxo.rdbuf(), pagina));
 }
 
 }  // namespace
 
 void app::PreparaConsole() {
-  Prepara(std::cout, STD_OUTPUT_HANDLE);
-  Prepara(std::cerr, STD_ERROR_HANDLE);
+  Prepara(std::cout, STD_OUTPUT_HANDLE, PedeJson());
+  Prepara(std::cerr, STD_ERROR_HANDLE, false);
 }

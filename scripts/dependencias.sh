@@ -23,14 +23,15 @@ PACOTES_BUILD=(cmake ninja-build ccache g++ pkg-config qt6-base-dev qt6-base-dev
 # Building the Debian package (cpack) and checking it: dpkg-shlibdeps computes its dependencies,
 # CPack finds the binaries to strip with file, lintian is Debian's package checker.
 PACOTES_PACOTE=(dpkg-dev file lintian)
-# What the tests need on top: the real-window test also runs under the desktop's GTK theme;
+# What the tests need on top: the real-window test also runs under the desktop's GTK theme, and
+# pings the window as a desktop does (its helper speaks X through libxcb);
 # the package test validates the desktop entry
 # (desktop-file-utils) and the AppStream metadata (appstream), and renders the manual pages
 # (man-db, groff-base), the Portuguese ones under a pt_BR locale that it builds for itself;
 # ansible-core runs the roll-out playbook (deploy/) in its test; tmux gives the command line's
 # progress line a real terminal of a chosen width; locales (localedef) and libc-l10n build a
 # pt_BR locale and give the system's error texts in it.
-PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils imagemagick tmux
+PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils libxcb1-dev imagemagick tmux
   locales libc-l10n
   qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core)
 # The fuzzing build: clang with libFuzzer.

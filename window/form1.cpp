@@ -65,6 +65,13 @@ std::string Numero(float v) {
   return texto;
 }
 
+// A load's outcome that went wrong names the library that spoke to the printer (a maker's or
+// the stand-in, wherever the lookup found it).
+std::u16string ComBiblioteca(std::u16string texto, const std::string &biblioteca) {
+  if (!biblioteca.empty()) texto += u"\r\n\r\nBiblioteca: " + DeUtf8(biblioteca);
+  return texto;
+}
+
 }  // namespace
 
 // The load run's reports, shown on the window.
@@ -77,10 +84,12 @@ class RelatoJanela final : public carga::Andamento {
     form_.DefineCaption(Controle::Lbl_Banco, caption);
   }
   void Progresso(float valor) override { form_.DefineValueProgresso(valor); }
-  void ComandoEnviado(const std::u16string &, int16_t, bool) override {}  // the bar shows it
+  void ComandoEnviado(const std::u16string &, int16_t resultado, bool escrito) override {
+    naoConfirmados_ = naoConfirmados_ || resultado <= 0 || !escrito;  // the bar shows the rest
+  }
   void Fim(const std::u16string &mensagem, carga::Icone icone) override {
     mostrou = true;
-    form_.MsgBox(mensagem,
+    form_.MsgBox(naoConfirmados_ ? ComBiblioteca(mensagem, form_.bibliotecaAberta) : mensagem,
                  icone == carga::Icone::Informacao ? Icone::Informacao : Icone::Exclamacao);
   }
 
@@ -88,6 +97,7 @@ class RelatoJanela final : public carga::Andamento {
 
  private:
   Form1 &form_;
+  bool naoConfirmados_ = false;  // a command was not confirmed, or never written
 };
 
 Form1::Form1(Toolkit &toolkit) : toolkit_(toolkit) {
@@ -154,6 +164,9 @@ void Form1::Cmd_Abre_Click() {
   RetornoAbre = ecf::AbrePorta(PortaSerial, VelocidadeSerial);
   if (RetornoAbre != 0) {
     DefineCaption(Controle::Lbl_retorno, u"Erro Ao Abrir a Porta");
+    // The reason, as the command line gives it, on the label itself: the flow has no box here.
+    toolkit_.DefineDica(Controle::Lbl_retorno, DeUtf8(ecf::MensagemFalhaAbertura(
+                                                   PortaSerial, VelocidadeSerial, RetornoAbre)));
     return;
   }
   portaAberta = PortaSerial;
@@ -190,9 +203,15 @@ void Form1::Cmd_Enviar_Click() {
     pedido.origem = carga::Origem::Janela;
     pedido.conferencia = carga::Conferencia::Nenhuma;
     pedido.ligacaoAberta = carga::Ligacao{bibliotecaAberta, dispositivoAberto};
-    const carga::ResultadoCarga resumo = carga::Carrega(relato, pedido);
+    carga::ResultadoCarga resumo;
+    toolkit_.ExecutaModal([&] {  // off the window's thread: the window keeps answering
+      resumo = carga::Carrega(relato, pedido);
+    });
     if (resumo.resultado.status == carga::Falha && !relato.mostrou)
-      MsgBox(DeUtf8(resumo.resultado.mensagem), Icone::Critico);
+      MsgBox(resumo.resultado.leuArquivo
+                 ? ComBiblioteca(DeUtf8(resumo.resultado.mensagem), bibliotecaAberta)
+                 : DeUtf8(resumo.resultado.mensagem),
+             Icone::Critico);
   };
   if (toolkit_.LeValue(Controle::Opt_Total)) {
     carga(u"Total", u"");

@@ -153,7 +153,11 @@ void TstFalhas::impressoraFalhaNaCargaTotal() {
   qint64 ms = 0;
   const QList<Caixa> caixas = j.Envia(ms);
   QCOMPARE(caixas.size(), 1);
-  QCOMPARE(caixas[0].texto, mensagem);
+  // The message; after a load that went wrong, the library that spoke to the printer.
+  const QString biblioteca = QStringLiteral("\r\n\r\nBiblioteca: ");
+  QCOMPARE(caixas[0].texto.left(caixas[0].texto.indexOf(biblioteca)), mensagem);
+  QCOMPARE(caixas[0].texto.endsWith(QStringLiteral("/libQuorvel.so")),
+           icone != int(QMessageBox::Information));
   QCOMPARE(int(caixas[0].icone), icone);
   QCOMPARE(caixas[0].titulo, kTitulo);
   QVERIFY(caixas[0].soOk);

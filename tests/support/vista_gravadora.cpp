@@ -17,6 +17,8 @@ const char *Nome(Tipo t) {
       return "Cria";
     case Tipo::Caption:
       return "Caption";
+    case Tipo::Dica:
+      return "Dica";
     case Tipo::Enabled:
       return "Enabled";
     case Tipo::LeValue:
@@ -82,6 +84,13 @@ std::ostream &operator<<(std::ostream &os, const Operacao &op) {
 
 Operacao Caption(std::string rotulo, std::u16string texto, int64_t marca) {
   Operacao op = Nova(Tipo::Caption, std::move(rotulo));
+  op.texto = std::move(texto);
+  op.marca = marca;
+  return op;
+}
+
+Operacao Dica(std::string rotulo, std::u16string texto, int64_t marca) {
+  Operacao op = Nova(Tipo::Dica, std::move(rotulo));
   op.texto = std::move(texto);
   op.marca = marca;
   return op;

@@ -17,6 +17,7 @@ namespace teste {
 enum class Tipo {
   Cria,     // Form1's toolkit built the window
   Caption,  // a label's caption (the load run's Banco is Lbl_Banco's)
+  Dica,     // a label's tooltip
   Enabled,
   LeValue,
   LeTexto,
@@ -47,6 +48,7 @@ std::ostream &operator<<(std::ostream &os, const Operacao &op);
 
 // Expected records, written the way the logic reports.
 Operacao Caption(std::string rotulo, std::u16string texto, int64_t marca = 0);
+Operacao Dica(std::string rotulo, std::u16string texto, int64_t marca = 0);
 Operacao Enabled(std::string controle, bool ligado, int64_t marca = 0);
 Operacao LeValue(std::string opcao, bool lido, int64_t marca = 0);
 Operacao LeTexto(std::u16string lido, int64_t marca = 0);

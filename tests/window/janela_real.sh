@@ -9,17 +9,32 @@
 # OUTPUT_DIR: janela_real.png (Qt's default style) and janela_real_gtk3.png (GTK theme).
 #
 #   janela_real.sh LEIAUTE_CHEQUE SIMULADOR_ECF OUTPUT_DIR LIBRARY_DIR [--ld-library-path]
+#                  [--ping PING_X]
 #
 # --ld-library-path: LIBRARY_DIR is put on LD_LIBRARY_PATH, which the program's lookup searches
 # before its private folder (as a vendor's library would be).
+# --ping PING_X: one more run, a total load of twelve lines to a slow printer (0.6 s a command)
+# started with Return on the focused Enviar: in the middle of it the window answers the
+# desktop's _NET_WM_PING (PING_X sends it), and the Return pressed again and the close asked for
+# meanwhile (WM_DELETE_WINDOW, as a title bar's close button sends it) are not taken. Screenshots: janela_real_enter.png (Enviar focused) and
+# janela_real_carga.png (mid-load).
 #
 # Every wait is a bounded poll on a condition; whatever it started is ended on exit.
 set -euo pipefail
 . "$(dirname "$0")/../support/simulador.sh"
 
 programa=$1 simulador=$2 saida=$3 pasta_biblioteca=$4
+shift 4
 biblioteca=(env -u LD_LIBRARY_PATH)
-[ "${5:-}" = --ld-library-path ] && biblioteca=(env "LD_LIBRARY_PATH=$pasta_biblioteca")
+ping_x=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --ld-library-path) biblioteca=(env "LD_LIBRARY_PATH=$pasta_biblioteca") ;;
+    --ping) ping_x=$2; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 falha() {
   echo "FAIL: $*" >&2
   [ -n "${DISPLAY:-}" ] && import -window root "$saida/janela_real_falha.png" 2>/dev/null || true
@@ -87,6 +102,19 @@ fecha_caixa() {
   espera 100 sumiu || falha "message box '$nome' did not close"
 }
 
+# A load's closing box: closed, then the load's end waited for: until the load is over (its log
+# line is written after the box) the window takes no input, so the next click must not come
+# before. antes_da_carga, called before the click that starts the load, counts the log's lines.
+# The log is the test's own (XDG_STATE_HOME).
+registro_cargas=${XDG_STATE_HOME:-$HOME/.local/state}/leiaute-cheque/cargas.jsonl
+cargas() { [ -f "$registro_cargas" ] && wc -l <"$registro_cargas" || echo 0; }
+antes_da_carga() { linhas_antes=$(cargas); }
+fecha_carga() {
+  fecha_caixa "$TITULO" "$janela"
+  registrada() { [ "$(cargas)" -gt "$linhas_antes" ]; }
+  espera 100 registrada || falha "the load wrote no line to $registro_cargas"
+}
+
 # Twips of the window's description to pixels of the client area.
 px() { echo $(($1 / 15)); }
 # Clicks at a point of the client area of window $janela.
@@ -119,8 +147,9 @@ carga_total() {
   clica_opcao $((240 + 120)) $((960 + 240)) 195      # 9600
   clica_botao $((5520 + 240)) $((240 + 240)) 1455 375  # Abre Porta
   clica_opcao $((240 + 120)) $((1800 + 1200)) 495   # Carga Total
+  antes_da_carga
   clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
-  fecha_caixa "$TITULO" "$janela"                    # Alteração Concluída !!!
+  fecha_carga                                        # Alteração Concluída !!!
 }
 carga_total
 
@@ -128,8 +157,9 @@ clica_opcao $((240 + 120)) $((1800 + 360)) 375     # Carga Parcial
 clica_botao $((240 + 1560)) $((1800 + 360)) 1815 315  # the bank box's edit field
 xdotool windowfocus "$janela"
 xdotool type --delay 20 '237'
+antes_da_carga
 clica_botao $((240 + 1800)) $((1800 + 1200)) 1335 495  # Enviar
-fecha_caixa "$TITULO" "$janela"
+fecha_carga
 
 import -window "$janela" "$saida/janela_real.png"
 
@@ -166,6 +196,57 @@ espera 50 sete || true
   falha "the total load under the GTK theme sent other commands: $(cat "$tmp/registro")"
 kill "$prog"
 wait "$prog" 2>/dev/null || true
+
+# --- run 4: a slow load, the window answering in its middle
+if [ -n "$ping_x" ]; then
+  [ -x "$ping_x" ] || falha "not built: $ping_x"
+  simulador_inicia "$simulador" "$tmp/registro_lento" --delay 600 ||
+    falha "the slow simulator did not start"
+  pids+=("$SIMULADOR_PID")
+  mkdir "$tmp/lenta"
+  # Lines of about the 65 bytes that the bar counts for each, so that it moves line by line.
+  for i in $(seq -w 1 12); do
+    printf '0%s LINHA %s %s\r\n' "$i" "$i" 1234567890123456789012345678901234567890123456789012345
+  done >"$tmp/lenta/LEIAUTE.TXT"
+  (cd "$tmp/lenta" && exec "${biblioteca[@]}" QUORVEL_COM2="$SIMULADOR_PTY" QT_QPA_PLATFORM=xcb \
+    "$programa" >"$tmp/prog_lento.out" 2>&1) &
+  prog=$!
+  pids+=($prog)
+  fecha_caixa '^Leiaute de Cheque$'
+  espera 100 tem_janela || falha "the window did not appear for the slow load"
+  clica_opcao $((240 + 1080)) $((240 + 240)) 195        # Com 2
+  clica_opcao $((240 + 120)) $((960 + 240)) 195         # 9600
+  clica_botao $((5520 + 240)) $((240 + 240)) 1455 375   # Abre Porta
+  clica_opcao $((240 + 120)) $((1800 + 1200)) 495       # Carga Total, which takes the focus
+  xdotool windowfocus "$janela"
+  xdotool key Tab                                       # the bank box is disabled: Enviar
+  import -window "$janela" "$saida/janela_real_enter.png"
+  antes_da_carga
+  xdotool key Return
+  linhas() { [ -f "$tmp/registro_lento" ] && wc -l <"$tmp/registro_lento" || echo 0; }
+  comecou() { [ "$(linhas)" -ge 1 ]; }
+  espera 300 comecou || falha "Return on the focused Enviar did not start the load"
+  ms=$("$ping_x" "$janela") || falha "the window did not answer _NET_WM_PING during the load"
+  feitas=$(linhas)
+  [ "$feitas" -lt 12 ] && [ -z "$(visiveis "$TITULO" | grep -vx "$janela")" ] ||
+    falha "_NET_WM_PING was answered only after the load ($feitas of 12 commands)"
+  echo "janela_real: _NET_WM_PING answered in $ms ms, mid-load ($feitas of 12 commands sent)"
+  # The picture a little further on, with the bar moved (whatever the load has reached then).
+  quatro_feitas() { [ "$(linhas)" -ge 4 ]; }
+  espera 100 quatro_feitas || true
+  import -window "$janela" "$saida/janela_real_carga.png"
+  xdotool key Return                                    # not taken: no second load
+  "$ping_x" --fecha "$janela" ||                        # refused while the load runs
+    falha "WM_DELETE_WINDOW could not be sent" 
+  fecha_carga                                           # Alteração Concluída !!!
+  kill -0 "$prog" 2>/dev/null || falha "the close asked for during the load was taken"
+  # Whatever was taken from the input given mid-load would have run by the time this answers.
+  "$ping_x" "$janela" >/dev/null || falha "no answer after the load"
+  [ -z "$(visiveis "$TITULO" | grep -vx "$janela")" ] && [ "$(linhas)" -eq 12 ] ||
+    falha "the input given during the load was taken: $(linhas) commands sent"
+  kill "$prog"
+  wait "$prog" 2>/dev/null || true
+fi
 
 # --- run 3: no LEIAUTE.TXT: the failure is reported and the program ends with status 1
 # before its window is shown.

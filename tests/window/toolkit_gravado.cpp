@@ -20,6 +20,10 @@ void ToolkitGravado::DefineCaption(form1::Controle controle, const std::u16strin
   Grava(Caption(Nome(controle), texto));
 }
 
+void ToolkitGravado::DefineDica(form1::Controle controle, const std::u16string &texto) {
+  Grava(Dica(Nome(controle), texto));
+}
+
 void ToolkitGravado::DefineEnabled(form1::Controle controle, bool habilitado) {
   Grava(Enabled(Nome(controle), habilitado));
 }
@@ -56,6 +60,23 @@ void ToolkitGravado::MsgBox(const std::u16string &texto, form1::Icone icone,
 
 void ToolkitGravado::Repinta() {
   Grava(teste::Repinta());
+}
+
+void ToolkitGravado::ExecutaModal(const std::function<void()> &trabalho) {
+  Modal m;
+  m.primeira = operacoes.size();
+  if (marcador) m.marcaInicio = marcador();
+  // Kept even when the work fails, which is then thrown on as the window's toolkits do.
+  struct Fecha {
+    ToolkitGravado &t;
+    Modal &m;
+    ~Fecha() {
+      m.fim = t.operacoes.size();
+      if (t.marcador) m.marcaFim = t.marcador();
+      t.modais.push_back(m);
+    }
+  } fecha{*this, m};
+  trabalho();
 }
 
 }  // namespace teste

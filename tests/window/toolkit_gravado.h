@@ -25,8 +25,18 @@ class ToolkitGravado : public form1::Toolkit {
   // Optional: called as each operation is recorded, its result kept in Operacao::marca.
   std::function<int64_t()> marcador;
 
+  // Each run of ExecutaModal, which runs its work at once on the caller's thread: the
+  // operations recorded during it (from `primeira`, up to `fim` excluded) and what the
+  // marcador gave as it began and as it ended.
+  struct Modal {
+    size_t primeira = 0, fim = 0;
+    int64_t marcaInicio = 0, marcaFim = 0;
+  };
+  std::vector<Modal> modais;
+
   void Cria(std::span<const form1::DescricaoControle> controles) override;
   void DefineCaption(form1::Controle controle, const std::u16string &texto) override;
+  void DefineDica(form1::Controle controle, const std::u16string &texto) override;
   void DefineEnabled(form1::Controle controle, bool habilitado) override;
   void DefineMaxBarra(float maximo) override;
   void DefineValueBarra(float valor) override;
@@ -36,6 +46,7 @@ class ToolkitGravado : public form1::Toolkit {
   void MsgBox(const std::u16string &texto, form1::Icone icone,
               const std::u16string &titulo) override;
   void Repinta() override;
+  void ExecutaModal(const std::function<void()> &trabalho) override;
 
  private:
   void Grava(Operacao op);

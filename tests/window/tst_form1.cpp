@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 #include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/pasta_temporaria.h"
@@ -163,9 +164,14 @@ TEST_P(Tratador, PedeAJanelaEABibliotecaEmOrdem) {
   // A message that names the folder searched names this test's own temporary one: compared as
   // "PASTA".
   const std::u16string pastaAtual = DeUtf8(std::filesystem::current_path().string());
-  for (auto &op : toolkit.operacoes)
+  // The library's path likewise, as "BIBLIOTECA".
+  const std::u16string biblioteca = DeUtf8(ecf::CaminhoBiblioteca());
+  for (auto &op : toolkit.operacoes) {
     if (const auto i = op.texto.find(pastaAtual); i != std::u16string::npos)
       op.texto.replace(i, pastaAtual.size(), u"PASTA");
+    if (const auto i = op.texto.find(biblioteca); !biblioteca.empty() && i != std::u16string::npos)
+      op.texto.replace(i, biblioteca.size(), u"BIBLIOTECA");
+  }
   EXPECT_EQ(toolkit.operacoes, caso.operacoes);
   EXPECT_EQ(Chamadas(), caso.chamadas);
   EXPECT_EQ(f.PortaSerial, caso.porta);
@@ -176,8 +182,16 @@ TEST_P(Tratador, PedeAJanelaEABibliotecaEmOrdem) {
 const std::vector<Operacao> kAberta = {
     Caption("Lbl_retorno", u"Porta Aberta", 1), Repinta(1), Enabled("Opt_Parcial", true, 1),
     Enabled("Opt_Total", true, 1), Enabled("Cmd_Enviar", true, 1)};
-const std::vector<Operacao> kErroAbrir = {Caption("Lbl_retorno", u"Erro Ao Abrir a Porta", 1),
-                                          Repinta(1)};
+// A refused open: the caption, and the reason as the command line gives it (the fake, as a
+// maker's library, tells no more than its result) in the label's tooltip.
+std::vector<Operacao> ErroAbrir(int porta, int velocidade, int retorno) {
+  return {Caption("Lbl_retorno", u"Erro Ao Abrir a Porta", 1), Repinta(1),
+          teste::Dica("Lbl_retorno",
+                      DeUtf8("Erro Ao Abrir a Porta: Com " + std::to_string(porta) + " a " +
+                             std::to_string(velocidade) + " bit/s (ECFOpenSerial devolveu " +
+                             std::to_string(retorno) + ")"),
+                      1)};
+}
 const std::vector<Operacao> kFechada = {
     Caption("Lbl_retorno", u"Porta Fechada: ", 1), Repinta(1), Enabled("Opt_Parcial", false, 1),
     Enabled("Opt_Total", false, 1), Enabled("Cmd_Enviar", false, 1)};
@@ -268,7 +282,7 @@ std::vector<CasoTratador> Casos() {
       {"abre_resultado_1",
        {Responde("ECFOpenSerial", 1)},
        Controle::Cmd_Abre,
-       kErroAbrir,
+       ErroAbrir(0, 0, 1),
        {Abre(0, 0)},
        0,
        0,
@@ -276,7 +290,7 @@ std::vector<CasoTratador> Casos() {
       {"abre_resultado_32767",
        {Responde("ECFOpenSerial", 32767)},
        Controle::Cmd_Abre,
-       kErroAbrir,
+       ErroAbrir(0, 0, 32767),
        {Abre(0, 0)},
        0,
        0,
@@ -284,7 +298,7 @@ std::vector<CasoTratador> Casos() {
       {"abre_resultado_menos_1",
        {Responde("ECFOpenSerial", -1)},
        Controle::Cmd_Abre,
-       kErroAbrir,
+       ErroAbrir(0, 0, -1),
        {Abre(0, 0)},
        0,
        0,
@@ -292,7 +306,7 @@ std::vector<CasoTratador> Casos() {
       {"abre_resultado_minimo",
        {Responde("ECFOpenSerial", -32768)},
        Controle::Cmd_Abre,
-       kErroAbrir,
+       ErroAbrir(0, 0, -32768),
        {Abre(0, 0)},
        0,
        0,
@@ -303,7 +317,7 @@ std::vector<CasoTratador> Casos() {
       {"falha_depois_de_boa",
        Junta(kAbreCom1, {Responde("ECFOpenSerial", -2)}),
        Controle::Cmd_Abre,
-       kErroAbrir,
+       ErroAbrir(1, 9600, -2),
        {Abre(1, 9600)},
        1,
        9600,
@@ -416,8 +430,25 @@ std::vector<CasoTratador> Casos() {
               Value(18, 1), Repinta(1), Caption("Lbl_Banco", u"Alteração do Banco: 002", 1),
               Repinta(1), Value(18, 2), Repinta(2),
               Box(u"linha 1 não enviada: a ligação caiu (ECFWriteSerial devolveu -11) (2 "
-                  u"de 2 comandos não enviados)",
+                  u"de 2 comandos não enviados)\r\n\r\nBiblioteca: BIBLIOTECA",
                   form1::Icone::Critico, 2)}),
+       {"ECFWriteSerial 11 \"*38|001 AAA\" Serial", "ECFWriteSerial 11 \"*38|002 BBB\" Serial"},
+       1,
+       9600});
+  // A command the printer did not confirm (eleven silent reads): the end message names the
+  // library that spoke to it.
+  std::vector<Passo> silencio = Junta(kAbreCom1, {Clica(Controle::Opt_Total)});
+  for (int i = 0; i < 11; ++i) silencio.push_back(Responde("ECFReadSerial", 0));
+  c.push_back(
+      {"enviar_nao_confirmado",
+       silencio,
+       Controle::Cmd_Enviar,
+       Envio({LeValue("Opt_Total", true)},
+             {Max(18), Repinta(), Caption("Lbl_Banco", u"Alteração do Banco: 001"), Repinta(),
+              Value(18, 12), Repinta(12), Caption("Lbl_Banco", u"Alteração do Banco: 002", 12),
+              Repinta(12), Value(18, 14), Repinta(14),
+              Box(u"O ECF não confirmou 1 de 2 comandos!!!\r\n\r\nBiblioteca: BIBLIOTECA",
+                  form1::Icone::Exclamacao, 14)}),
        {"ECFWriteSerial 11 \"*38|001 AAA\" Serial", "ECFWriteSerial 11 \"*38|002 BBB\" Serial"},
        1,
        9600});
@@ -570,6 +601,58 @@ TEST_F(Form1SemToolkit, CadaBotaoEOpcaoChegaAoSeuTratador) {
 
 // ProgressBar1 refuses what no bar can show, before the toolkit is touched; the failure's
 // text names the value and the maximum.
+// Enviar hands the load, and nothing else, to ExecutaModal, which a window runs off its own
+// thread: the bar's reset and the reads of the options come before it, every call of the
+// library and every report of the run (the end message included) inside it, and a failure's
+// box after it, on the window's thread again.
+TEST_F(Form1SemToolkit, EnviarCarregaNumaOperacaoModal) {
+  toolkit.marcador = [] { return static_cast<int64_t>(fake::Fake().chamadas.size()); };
+  teste::PastaTemporaria::EscreveLeiaute(kCurto);
+  Form1 f(toolkit);
+  for (Controle c : {Controle::Opt_Com1, Controle::Opt_Velo_1, Controle::Cmd_Abre}) f.Click(c);
+  toolkit.optTotal = true;
+  f.Click(Controle::Opt_Total);
+  toolkit.operacoes.clear();
+  toolkit.modais.clear();
+  fake::Fake().chamadas.clear();
+
+  f.Click(Controle::Cmd_Enviar);
+  ASSERT_EQ(toolkit.modais.size(), 1u);
+  const auto m = toolkit.modais[0];
+  const std::vector<Operacao> antes(toolkit.operacoes.begin(),
+                                    toolkit.operacoes.begin() + static_cast<ptrdiff_t>(m.primeira));
+  const std::vector<Operacao> dentro(toolkit.operacoes.begin() + static_cast<ptrdiff_t>(m.primeira),
+                                     toolkit.operacoes.begin() + static_cast<ptrdiff_t>(m.fim));
+  EXPECT_EQ(antes, (std::vector<Operacao>{Value(0), Repinta(), LeValue("Opt_Total", true)}));
+  EXPECT_EQ(dentro, kCargaTotal);
+  EXPECT_EQ(m.fim, toolkit.operacoes.size());
+  EXPECT_EQ(m.marcaInicio, 0);
+  EXPECT_EQ(m.marcaFim, static_cast<int64_t>(fake::Fake().chamadas.size()));
+
+  // The file gone: the run fails inside, and its box comes after the modal operation.
+  std::filesystem::remove("LEIAUTE.TXT");
+  toolkit.operacoes.clear();
+  toolkit.modais.clear();
+  f.Click(Controle::Cmd_Enviar);
+  ASSERT_EQ(toolkit.modais.size(), 1u);
+  ASSERT_FALSE(toolkit.operacoes.empty());
+  EXPECT_EQ(toolkit.modais[0].fim, toolkit.operacoes.size() - 1);
+  EXPECT_EQ(toolkit.operacoes.back().tipo, teste::Tipo::MsgBox);
+  EXPECT_EQ(toolkit.operacoes.back().icone, static_cast<int>(form1::Icone::Critico));
+}
+
+// Only Enviar does: the other handlers run on the window's thread as they are.
+TEST_F(Form1SemToolkit, SoEnviarUsaAOperacaoModal) {
+  teste::PastaTemporaria::EscreveLeiaute(kCurto);
+  Form1 f(toolkit);
+  ASSERT_TRUE(f.Carrega());
+  for (Controle c : {Controle::Opt_Com1, Controle::Opt_Velo_1, Controle::Cmd_Abre,
+                     Controle::Opt_Parcial, Controle::Opt_Total, Controle::Cmd_Fecha})
+    f.Click(c);
+  f.Descarrega();
+  EXPECT_TRUE(toolkit.modais.empty());
+}
+
 TEST_F(Form1SemToolkit, BarraRecusaValorForaDaFaixa) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

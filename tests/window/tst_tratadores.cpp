@@ -2,13 +2,21 @@
 // the program's own lookup): what only the real widgets show, the clicks that reach a handler,
 // the boxes as Qt draws them, painting during a load, closing, and the program's life. The
 // handlers' own cases are tst_form1's, without any toolkit.
+#include <QAccessible>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QThread>
+#include <QToolTip>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "tests/support/fake_quorvel/fake_quorvel.h"
 #include "tests/support/operador_qt.h"
@@ -22,6 +30,7 @@ using janela_qt::Executa;
 using janela_qt::JanelaQt;
 using teste::Caixa;
 using teste::Captura;
+using teste::Clica;
 using teste::Controle;
 
 namespace {
@@ -82,6 +91,12 @@ class TstTratadores : public QObject {
   void enviarParcial_data();
   void enviarParcial();
   void botaoDesabilitadoNaoAge();
+  void teclaPressionaOBotaoComFoco_data();
+  void teclaPressionaOBotaoComFoco();
+  void enterNoEnviarCarrega();
+  void dicaDoRotuloDizOMotivo();
+  void modalNaoPrendeAJanela();
+  void modalDevolveAFalha();
   void cargaRepintaACadaMudanca();
   void fecharAJanelaDescarrega();
   void falhaDepoisDoInicioNaoEncerra();
@@ -231,6 +246,165 @@ void TstTratadores::botaoDesabilitadoNaoAge() {
   QVERIFY(!Controle<QRadioButton>(*f_, "Opt_Parcial")->isChecked());
   QVERIFY(!Controle(*f_, "Combo_Banco")->isEnabled());
   QVERIFY(fake::Fake().chamadas.empty());
+}
+
+// Return, Enter and Space press the button that has the focus, once however long held; other
+// keys do not.
+void TstTratadores::teclaPressionaOBotaoComFoco_data() {
+  QTest::addColumn<int>("tecla");
+  QTest::addColumn<bool>("repetida");  // an auto-repeated press of a key held down
+  QTest::addColumn<bool>("pressiona");
+  QTest::newRow("Return") << int(Qt::Key_Return) << false << true;
+  QTest::newRow("Enter do teclado numerico") << int(Qt::Key_Enter) << false << true;
+  QTest::newRow("Espaco") << int(Qt::Key_Space) << false << true;
+  QTest::newRow("Return repetido") << int(Qt::Key_Return) << true << false;
+  QTest::newRow("letra") << int(Qt::Key_A) << false << false;
+}
+
+void TstTratadores::teclaPressionaOBotaoComFoco() {
+  QFETCH(int, tecla);
+  QFETCH(bool, repetida);
+  QFETCH(bool, pressiona);
+  auto *abre = Controle<QPushButton>(*f_, "Cmd_Abre");
+  f_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f_.get()));
+  abre->setFocus();
+  QVERIFY(abre->hasFocus());
+  Captura captura;
+  const auto k = Qt::Key(tecla);
+  if (repetida) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(abre, &press);
+  } else {
+    QTest::keyClick(abre, k, k == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+  }
+  QCOMPARE(fake::Fake().De("ECFOpenSerial").size(), size_t(pressiona ? 1 : 0));
+  QCOMPARE(Retorno(), pressiona ? QStringLiteral("Porta Aberta") : QStringLiteral("Porta Fechada"));
+  QVERIFY(captura.caixas().isEmpty());
+}
+
+// Carga Total, Tab (the bank box is disabled): the focus on Enviar, and Enter loads.
+void TstTratadores::enterNoEnviarCarrega() {
+  Abre();
+  f_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f_.get()));
+  auto *total = Controle<QRadioButton>(*f_, "Opt_Total");
+  QVERIFY(ClicaEFecha("Opt_Total").isEmpty());
+  total->setFocus();
+  QTest::keyClick(total, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Controle(*f_, "Cmd_Enviar"));
+  Captura captura;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCOMPARE(captura.caixas().size(), 1);
+  QCOMPARE(captura.caixas()[0].texto, kConcluida);
+  QCOMPARE(Quadros(), kQuadrosTotal);
+}
+
+// "Erro Ao Abrir a Porta" stays the label's caption, with no box; the reason, as the command
+// line gives it, is its tooltip, shown as plain text, until the next caption.
+void TstTratadores::dicaDoRotuloDizOMotivo() {
+  QVERIFY(ClicaEFecha("Opt_Com2").isEmpty());
+  QVERIFY(ClicaEFecha("Opt_Velo_5").isEmpty());
+  auto *rotulo = Controle<QLabel>(*f_, "Lbl_retorno");
+  QCOMPARE(rotulo->toolTip(), QString());
+  fake::Fake().resultados["ECFOpenSerial"].push_back(-3);
+  QVERIFY(ClicaEFecha("Cmd_Abre").isEmpty());
+  QCOMPARE(Retorno(), QStringLiteral("Erro Ao Abrir a Porta"));
+  const QString motivo =
+      QStringLiteral("Erro Ao Abrir a Porta: Com 2 a 115200 bit/s (ECFOpenSerial devolveu -3)");
+  QCOMPARE(QTextDocumentFragment::fromHtml(rotulo->toolTip()).toPlainText(), motivo);
+  // The tooltip shows when the pointer rests on the label.
+  QHelpEvent ajuda(QEvent::ToolTip, rotulo->rect().center(),
+                   rotulo->mapToGlobal(rotulo->rect().center()));
+  QApplication::sendEvent(rotulo, &ajuda);
+  QTRY_VERIFY(QToolTip::isVisible());
+  QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), motivo);
+  QToolTip::hideText();
+  // Screen readers find it, as text, as the label's description.
+  QAccessibleInterface *acessivel = QAccessible::queryAccessibleInterface(rotulo);
+  QVERIFY(acessivel != nullptr);
+  QCOMPARE(acessivel->text(QAccessible::Description), motivo);
+  Abre(0);
+  QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
+  QCOMPARE(rotulo->toolTip(), QString());
+  QCOMPARE(acessivel->text(QAccessible::Description), QString());
+}
+
+// A load runs on a thread of its own while the window's event loop runs: what it asks of the
+// window is done on the window's thread, and meanwhile the window paints and answers (a timer
+// of the window's thread fires in the middle), takes no click, key or close from the operator,
+// and keeps its controls' enabled state. The work waits for the middle's checks, with a bound:
+// a window whose loop did not run fails here instead of hanging.
+void TstTratadores::modalNaoPrendeAJanela() {
+  Abre();
+  auto *fecha = Controle<QPushButton>(*f_, "Cmd_Fecha");
+  auto *enviar = Controle<QPushButton>(*f_, "Cmd_Enviar");
+  f_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f_.get()));
+  enviar->setFocus();
+  const size_t fechamentos = fake::Fake().De("ECFCloseSerial").size();
+  std::promise<void> meio;
+  std::future<void> meioFeito = meio.get_future();
+  bool ocupadaNoMeio = false, fechaHabilitado = false, fechou = true, pintou = false;
+  int quadrosNoMeio = -1;
+  QTimer::singleShot(0, f_.get(), [&] {
+    ocupadaNoMeio = f_->Ocupada();
+    fechaHabilitado = fecha->isEnabled();
+    Clica(fecha);                             // dropped
+    QTest::keyClick(enviar, Qt::Key_Return);  // dropped
+    QTest::keyClick(enviar, Qt::Key_Space);   // dropped
+    fecha->click();        // a press that is no input (an assistive tool's): no handler while busy
+    fechou = f_->close();  // refused
+    f_->repaint();
+    pintou = true;
+    quadrosNoMeio = static_cast<int>(Quadros().size());
+    meio.set_value();
+  });
+  const QThread *janela = QThread::currentThread();
+  const QThread *daCarga = nullptr;
+  bool valor = true;
+  bool esperou = false;
+  f_->ExecutaModal([&] {
+    daCarga = QThread::currentThread();
+    esperou = meioFeito.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    f_->DefineCaption(form1::Controle::Lbl_Banco, u"Alteração do Banco: 999");
+    f_->Repinta();
+    valor = f_->LeValue(form1::Controle::Opt_Parcial);
+  });
+  QVERIFY2(esperou, "the window's event loop did not run during the work");
+  QVERIFY(daCarga != nullptr && daCarga != janela);
+  QVERIFY(ocupadaNoMeio);
+  QVERIFY(fechaHabilitado);
+  QVERIFY(pintou);
+  QVERIFY(!fechou);
+  QCOMPARE(quadrosNoMeio, 0);
+  QVERIFY(!f_->Ocupada());
+  QVERIFY(f_->isVisible());
+  QCOMPARE(fake::Fake().De("ECFCloseSerial").size(), fechamentos);  // the click was not taken
+  QCOMPARE(Retorno(), QStringLiteral("Porta Aberta"));
+  QVERIFY(Quadros().isEmpty());  // nor the keys on Enviar
+  QCOMPARE(Banco(), QStringLiteral("Alteração do Banco: 999"));
+  QVERIFY(!valor);
+  // Afterwards the window takes input again.
+  QVERIFY(ClicaEFecha("Cmd_Fecha").isEmpty());
+  QCOMPARE(Retorno(), QStringLiteral("Porta Fechada: "));
+}
+
+// What the work throws comes back to the caller on the window's thread, as does what an
+// operation refuses when the work calls it.
+void TstTratadores::modalDevolveAFalha() {
+  try {
+    f_->ExecutaModal([] { throw std::runtime_error("falhou"); });
+    QFAIL("nothing thrown");
+  } catch (const std::runtime_error &e) {
+    QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("falhou"));
+  }
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, f_->ExecutaModal([this] {
+    f_->DefineCaption(form1::Controle::Cmd_Abre, u"não é um rótulo");
+  }));
+  QVERIFY(!f_->Ocupada());
+  QVERIFY(ClicaEFecha("Opt_Com1").isEmpty());  // input taken again
+  QVERIFY(Controle<QRadioButton>(*f_, "Opt_Com1")->isChecked());
 }
 
 // Records what Lbl_Banco and ProgressBar1 showed each time they were painted while the load

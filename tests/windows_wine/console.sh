@@ -3,6 +3,8 @@
 # characters (leitor_console.exe runs the program in a console of its own): the Portuguese texts
 # appear as such, the progress line leaves no escape behind, --help gives the Windows paths, a
 # missing library names the folder it belongs in, a missing LEIAUTE.TXT the folder searched.
+# Then output redirected to a file or a pipe, under a Brazilian locale: in code page 850, but
+# --json in UTF-8.
 #   console.sh PASTA LEITOR LEIAUTE
 # PASTA holds leiaute-cheque.com and the fake Quorvel.dll; LEIAUTE is a LEIAUTE.TXT to load.
 set -uo pipefail
@@ -126,6 +128,50 @@ na_console sem_arquivo "$base/vazia" "$pasta_programa/leiaute-cheque.com" \
   --total --porta 1 --velocidade 9600
 tem sem_arquivo "Arquivo não encontrado: LEIAUTE.TXT na pasta $(janela_w "$base/vazia")"
 sem_lixo sem_arquivo
+
+# --- Redirected to a file or a pipe, under a Brazilian locale (Wine then takes 850 as the OEM
+# and console code page, as a Brazilian Windows does): the text is in that code page, which
+# more, type and Windows PowerShell 5.1 read; --json stays UTF-8. No console reader here.
+mkdir -p "$base/redirecionado"
+wine_locale_pt "$base" || falhas=$((falhas + 1))
+red=$base/redirecionado
+printf '\xc7AB LINHA\r\n001 Caf\xe9\r\n' >"$red/LEIAUTE.TXT"
+# redirecionado PROGRAM ARGS...: stdout and stderr of the program, in $red/saida and $red/erros.
+redirecionado() {
+  (cd "$red" && timeout 60 env "${WINE_LOCALE_PT[@]}" "$WINE_BIN" "$@" </dev/null >"$red/saida" \
+    2>"$red/erros")
+}
+# em_850 NAME FILE TEXT: FILE decoded as code page 850 holds TEXT, and is not UTF-8.
+em_850() {
+  if wine_de_850 "$2" | grep -qF -- "$3" && ! iconv -f UTF-8 -t UTF-8 "$2" >/dev/null 2>&1; then
+    echo "ok: $1: \"$3\" in code page 850"
+  else
+    echo "FAILED: $1: no \"$3\" in code page 850: $(od -c "$2" | head -n 4)"
+    falhas=$((falhas + 1))
+  fi
+}
+echo "=== redirected output, pt_BR"
+redirecionado "$pasta_programa/leiaute-cheque.com" --help
+em_850 "--help > arquivo" "$red/saida" 'Opções:'
+em_850 "--help > arquivo" "$red/saida" 'Alteração dos Leiautes de Cheque'
+cp "$red/saida" "$red/ajuda"
+(cd "$red" && timeout 60 env "${WINE_LOCALE_PT[@]}" "$WINE_BIN" "$pasta_programa/leiaute-cheque.com" \
+  --help </dev/null 2>/dev/null | cat >"$red/cano")
+cmp -s "$red/ajuda" "$red/cano" && echo "ok: --help | more: the same bytes" ||
+  { echo "FAILED: --help through a pipe differs from a file"; falhas=$((falhas + 1)); }
+# The GUI build, which has no console: the OEM code page.
+redirecionado "$pasta_programa/leiaute-cheque.exe" --help
+cmp -s "$red/ajuda" "$red/saida" && echo "ok: leiaute-cheque.exe --help > arquivo: the same bytes" ||
+  { echo "FAILED: leiaute-cheque.exe --help > arquivo differs"; falhas=$((falhas + 1)); }
+redirecionado "$pasta_programa/leiaute-cheque.com" --totl
+em_850 "2> arquivo" "$red/erros" 'opção desconhecida'
+redirecionado "$pasta_programa/leiaute-cheque.com" --verifica --json
+if grep -qF '"ÇAB"' "$red/saida"; then
+  echo "ok: --json > arquivo: UTF-8"
+else
+  echo "FAILED: --json > arquivo is not UTF-8: $(od -c "$red/saida" | head -n 4)"
+  falhas=$((falhas + 1))
+fi
 
 echo "$falhas failure(s)"
 [ "$falhas" = 0 ]

@@ -3,7 +3,8 @@
 # draws the title bar that no window manager draws here), at a DPI set through the prefix's
 # registry: for each case the driver piloto_form1.exe starts leiaute-cheque.exe in a folder of
 # its own and works it from outside. The cases share the display and one warm wineserver (a
-# Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png).
+# Wine start costs seconds). Screenshots go into SAIDA as PNG (janela-CASO-DPI.png; the ponta
+# case also janela-ponta-enter-DPI.png, Enviar focused, and janela-ponta-meio-DPI.png, mid-load).
 #   janela.sh DPI PILOTO TABELA PROGRAMA FAKE ESTAND SIMULADOR SAIDA CASO...
 #   TABELA: the window's table of controls (tests/window/controles.tsv), read by the driver
 #   CASO: disposicao, tratadores, sem_leiaute, sem_escrita, setas, sem_biblioteca, nao_biblioteca
@@ -117,10 +118,15 @@ for caso in "${casos[@]}"; do
     >"$p/piloto.txt" 2>&1) || rc_caso=$?
   tr -d '\r' <"$p/piloto.txt"
   echo "--- driver status $rc_caso, $(( ($(date +%s%N) - inicio) / 1000000 )) ms"
-  if [ -f "$p/tela.bmp" ]; then
-    convert "$p/tela.bmp" "$saida/janela-$caso-$dpi.png"
-    echo "screenshot: $saida/janela-$caso-$dpi.png"
-  fi
+  # tela.bmp, and in the end-to-end case tela-enter.bmp (Enviar focused, before Enter) and
+  # tela-meio.bmp (mid-load).
+  for bmp in "$p"/tela*.bmp; do
+    [ -f "$bmp" ] || continue
+    nome=$(basename "$bmp" .bmp)
+    png=$saida/janela-$caso${nome#tela}-$dpi.png
+    convert "$bmp" "$png"
+    echo "screenshot: $png"
+  done
   if [ "$caso" = ponta ]; then
     echo "--- simulator record"
     cat "$pasta/registro" 2>/dev/null || true

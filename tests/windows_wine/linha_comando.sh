@@ -21,6 +21,9 @@ wine_inicia_servidor
 
 wine_pasta_de_trabalho
 base=$WINE_PASTA
+# A Brazilian Windows's code pages: redirected output in 850, read back as UTF-8 (--json's is
+# UTF-8 as written).
+wine_locale_pt "$base" || exit 1
 falhas=0
 casos_lidos=0
 
@@ -65,8 +68,10 @@ caso() {
   local rc=0
   (cd "$pasta" && FAKE_QUORVEL_REGISTRO="Z:${pasta//\//\\}\\chamadas.txt" \
     FAKE_QUORVEL_RESULTADOS="$resultados" \
-    timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" "${args[@]}" \
-    </dev/null >"$pasta/saida" 2>"$pasta/erros") || rc=$?
+    timeout 120 env "${WINE_LOCALE_PT[@]}" "$WINE_BIN" "$programa" "${args[@]}" \
+    </dev/null >"$pasta/saida.850" 2>"$pasta/erros.850") || rc=$?
+  wine_de_850 "$pasta/erros.850" >"$pasta/erros"
+  if [[ $saida == json:* ]]; then cp "$pasta/saida.850" "$pasta/saida"; else wine_de_850 "$pasta/saida.850" >"$pasta/saida"; fi
   local ruim=
   [ "$rc" = "$status" ] || ruim+=" status $rc, expected $status;"
   if [[ $saida == json:* ]]; then

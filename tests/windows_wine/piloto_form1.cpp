@@ -128,6 +128,26 @@ HWND JanelaDoPrograma(const wchar_t *classe, const std::wstring &titulo) {
   return b.achada;
 }
 
+// The program's first visible top-level window of `classe`, whatever its title.
+HWND JanelaDoProgramaQualquerTitulo(const wchar_t *classe) {
+  struct Busca {
+    DWORD pid;
+    const wchar_t *classe;
+    HWND achada;
+  } b{processo.dwProcessId, classe, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *busca = reinterpret_cast<Busca *>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid != busca->pid || !IsWindowVisible(h) || Classe(h) != busca->classe) return TRUE;
+        busca->achada = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&b));
+  return b.achada;
+}
+
 DWORD EsperaFim(int ms) {
   if (WaitForSingleObject(processo.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return 9999;
   DWORD status = 9999;
@@ -241,6 +261,11 @@ bool Caixa(HWND dono, const std::wstring &titulo, const std::wstring &texto,
   Verifica(cor == icone, oque + ": " + icone + " icon (seen: " + cor + ")");
   PostMessageW(ok, BM_CLICK, 0, 0);
   Verifica(Espera([&] { return !IsWindow(caixa); }), oque + ": closed by OK");
+  // A load's closing box: the load's thread finishes after it (the load log), and until then
+  // the window takes no input. The window says when it is over (window/win32/piloto.cpp).
+  Verifica(
+      Espera([&] { return dono == nullptr || GetPropW(dono, L"LeiauteCheque.Carga") == nullptr; }),
+      oque + ": the window takes input again");
   return true;
 }
 
@@ -402,6 +427,18 @@ double FracaoVistaDaBarra() {
   for (const COLORREF c : LeTela(linha))
     if (c == cheia) ++preenchidos;
   return static_cast<double>(preenchidos) / (r.right - r.left - 2 * borda);
+}
+
+// A screenshot's path beside `captura`, its name followed by `sufixo`: tela.bmp, tela-meio.bmp.
+std::wstring Irma(const std::wstring &captura, const std::wstring &sufixo) {
+  const auto ponto = captura.rfind(L'.');
+  return ponto == std::wstring::npos ? captura + sufixo
+                                     : captura.substr(0, ponto) + sufixo + captura.substr(ponto);
+}
+
+// The program's visible tooltip, if any.
+HWND DicaVisivel() {
+  return JanelaDoProgramaQualquerTitulo(L"tooltips_class32");
 }
 
 // ---- The cases ----
@@ -604,6 +641,47 @@ void Tratadores(const std::wstring &registro) {
            "open with 0, 0, 10, 1, 1, serial: " + ultima());
   Verifica(!IsWindowEnabled(hwnd["Opt_Total"]) && !IsWindowEnabled(hwnd["Cmd_Enviar"]),
            "a refused open enables nothing");
+  // The reason, as the command line gives it, in the label's tooltip: the pointer rests on it.
+  SetForegroundWindow(form1);
+  Espera([] { return GetForegroundWindow() == form1; }, 10000);
+  RECT rotulo;
+  GetWindowRect(hwnd["Lbl_retorno"], &rotulo);
+  HWND dica = nullptr;
+  std::wstring textoDica;
+  int passo = 0;
+  Espera(
+      [&] {
+        // The pointer moves over the label, a pixel to and fro: a tooltip shows once it rests.
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        const int x = (rotulo.left + rotulo.right) / 2 + (++passo / 25) % 2;
+        const int y = (rotulo.top + rotulo.bottom) / 2;
+        in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        SendInput(1, &in, sizeof in);
+        dica = DicaVisivel();
+        textoDica = dica != nullptr ? Texto(dica) : L"";
+        return !textoDica.empty();
+      },
+      15000);
+  HWND controleDica = nullptr;  // the tooltip control, shown or not
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == processo.dwProcessId && Classe(h) == L"tooltips_class32")
+          *reinterpret_cast<HWND *>(lp) = h;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&controleDica));
+  Verifica(textoDica == L"Erro Ao Abrir a Porta: Com 0 a 0 bit/s (ECFOpenSerial devolveu -3)",
+           "the label's tooltip gives the reason: \"" + Utf8DoSistema(textoDica) + "\" (" +
+               std::to_string(controleDica != nullptr
+                                  ? static_cast<long long>(Envia(controleDica, TTM_GETTOOLCOUNT))
+                                  : -1LL) +
+               " tool)");
+  SetCursorPos(0, 0);
 
   // Three independent option groups.
   Clica("Opt_Com1");
@@ -617,6 +695,8 @@ void Tratadores(const std::wstring &registro) {
            "an open shows \"Porta Aberta\"");
   Verifica(ultima() == "ECFOpenSerial\t3,19200,10,1,1\t\tserial",
            "open with Com 3 and 19200: " + ultima());
+  Verifica(controleDica != nullptr && Envia(controleDica, TTM_GETTOOLCOUNT) == 0,
+           "the new caption took the tooltip away");
   Verifica(IsWindowEnabled(hwnd["Opt_Parcial"]) && IsWindowEnabled(hwnd["Opt_Total"]) &&
                IsWindowEnabled(hwnd["Cmd_Enviar"]) && !IsWindowEnabled(hwnd["Combo_Banco"]),
            "after the open: both load options and Enviar enabled, the bank box not");
@@ -864,11 +944,23 @@ void PontaAPonta(const std::wstring &captura) {
   const bool aberta = Espera([&] { return Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta"; });
   Verifica(aberta, "the stand-in opens COM1: " + Utf8DoSistema(Texto(hwnd["Lbl_retorno"])));
 
-  // A partial load: the bar holds a third of Max while the slow printer works on the command.
+  // A partial load, started from the keyboard with Space on the focused Enviar (Carga Parcial,
+  // Tab to Carga Total, the bank box, Enviar): the bar holds a third of Max while the slow
+  // printer works on it.
+  SetForegroundWindow(form1);
+  Verifica(Espera([] { return GetForegroundWindow() == form1; }, 10000), "Form1 in front");
   Clica("Opt_Parcial");
-  Espera([] { return IsWindowEnabled(hwnd["Combo_Banco"]) != FALSE; });
+  Espera([] {
+    return IsWindowEnabled(hwnd["Combo_Banco"]) != FALSE && Foco() == hwnd["Opt_Parcial"];
+  });
   Envia(hwnd["Combo_Banco"], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"002"));
-  Clica("Cmd_Enviar");
+  for (const char *proximo : {"Opt_Total", "Combo_Banco", "Cmd_Enviar"}) {
+    Tecla(VK_TAB);
+    Espera([&] { return Foco() == hwnd[proximo]; }, 10000);
+  }
+  Verifica(Foco() == hwnd["Cmd_Enviar"],
+           "Tab three times from Carga Parcial: the focus on Enviar (" + NomeDe(Foco()) + ")");
+  Tecla(VK_SPACE);
   double fracao = 0;
   const bool terco =
       Espera([&] { return std::fabs((fracao = FracaoVistaDaBarra()) - 1.0 / 3) < 0.01; }, 8000);
@@ -876,19 +968,52 @@ void PontaAPonta(const std::wstring &captura) {
            "a third of the bar seen during the partial load (" + std::to_string(fracao) + ")");
   Caixa(form1, kTitulo, L"Alteração Concluída !!!", "information", "partial load done");
 
-  // A total load: the bar seen moving, the label following the lines.
+  // A total load, started with Enter on the focused Enviar (Carga Total, Tab: the bank box is
+  // disabled): the bar seen moving, the label following the lines.
   Clica("Opt_Total");
-  Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]); });
-  Clica("Cmd_Enviar");
+  Espera([] { return !IsWindowEnabled(hwnd["Combo_Banco"]) && Foco() == hwnd["Opt_Total"]; });
+  RECT botao;
+  GetWindowRect(hwnd["Cmd_Enviar"], &botao);
+  const auto semFoco = LeTela(botao);
+  Tecla(VK_TAB);
+  Verifica(Espera([] { return Foco() == hwnd["Cmd_Enviar"]; }, 10000),
+           "Tab from Carga Total: the focus on Enviar (" + NomeDe(Foco()) + ")");
+  // The picture once the screen shows the focus on Enviar.
+  Espera([&] { return LeTela(botao) != semFoco; }, 5000);
+  if (!captura.empty()) Verifica(Captura(Irma(captura, L"-enter")), "screenshot, Enviar focused");
+  Tecla(VK_RETURN);
   std::set<int> vistas;
   HWND fim = nullptr;
+  auto terminou = [&] { return (fim = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr; };
+  // Mid-load (the bar moved, no end message yet): the window answers a message that a hung one
+  // would not, as the desktop asks it; the operator's Enter and the window's close are not
+  // taken (no second load, the window stays). The order of these events is what is checked;
+  // the time the answer took is printed.
+  Verifica(Espera([] { return FracaoVistaDaBarra() > 0.0; }, 30000) && !terminou(),
+           "the bar moves, the load runs");
+  const auto antes = std::chrono::steady_clock::now();
+  DWORD_PTR resposta = 0;
+  const bool respondeu =
+      SendMessageTimeoutW(form1, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRespostaMs, &resposta) != 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - antes)
+                      .count();
+  const double noMeio = FracaoVistaDaBarra();
+  Verifica(respondeu && !terminou() && noMeio < 0.999,
+           "mid-load the window answers SendMessageTimeout (SMTO_ABORTIFHUNG) in " +
+               std::to_string(ms) + " ms, the load still running (bar at " +
+               std::to_string(noMeio) + ")");
+  if (!captura.empty()) Verifica(Captura(Irma(captura, L"-meio")), "screenshot mid-load saved");
+  Tecla(VK_RETURN);
+  PostMessageW(form1, WM_CLOSE, 0, 0);
   Espera(
       [&] {
         const double f = FracaoVistaDaBarra();
         if (f > 0.0 && f < 0.999) vistas.insert(static_cast<int>(std::lround(f * 1000)));
-        return (fim = JanelaDoPrograma(L"#32770", kTitulo)) != nullptr;
+        return terminou();
       },
       30000);
+  Verifica(IsWindow(form1) != FALSE, "the close asked for mid-load was not taken");
   Verifica(vistas.size() >= 4,
            "the bar seen moving during the load: " + std::to_string(vistas.size()) + " positions");
   Verifica(fim != nullptr, "the load ended with its box");
@@ -911,6 +1036,12 @@ void PontaAPonta(const std::wstring &captura) {
                " contrasting pixels, " + std::to_string(noFundo) + " of " +
                std::to_string(pixels.size()) + " on the background");
   Caixa(form1, kTitulo, L"Alteração Concluída !!!", "information", "total load done");
+  // The Enter pressed mid-load started nothing: no box follows (the record, checked by the
+  // script, holds one total load).
+  Envia(form1, WM_NULL);
+  Verifica(JanelaDoPrograma(L"#32770", kTitulo) == nullptr &&
+               Texto(hwnd["Lbl_retorno"]) == L"Porta Aberta",
+           "nothing taken from the input given mid-load");
   PostMessageW(form1, WM_CLOSE, 0, 0);
   const DWORD status = EsperaFim(10000);
   Verifica(status == 0, "closed, status 0 (" + std::to_string(status) + ")");

@@ -15,6 +15,8 @@ wine_usa_prefixo "$WINEPREFIX"
 
 wine_pasta_de_trabalho
 pasta=$WINE_PASTA
+# A Brazilian Windows's code pages: the output, redirected here, is read as code page 850.
+wine_locale_pt "$pasta"
 
 # Padded, blank and 8-bit lines (windows-1252 bytes: C with cedilla, a with tilde); the blank
 # line is sent on purpose, past the check that would refuse it (--forca).
@@ -25,8 +27,10 @@ wine_simulador_em_com1 "$simulador" "$pasta"
 wine_inicia_servidor
 
 rc=0
-(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --forca --porta 1 \
-  --velocidade 9600 </dev/null >"$pasta/stdout" 2>"$pasta/stderr") || rc=$?
+(cd "$pasta" && timeout 120 env "${WINE_LOCALE_PT[@]}" "$WINE_BIN" "$programa" --total --forca \
+  --porta 1 --velocidade 9600 </dev/null >"$pasta/stdout.850" 2>"$pasta/stderr.850") || rc=$?
+wine_de_850 "$pasta/stdout.850" >"$pasta/stdout"
+wine_de_850 "$pasta/stderr.850" >"$pasta/stderr"
 echo "--- status $rc; standard output:"
 cat "$pasta/stdout"
 echo "--- standard error:"
@@ -50,8 +54,9 @@ grep -Eq '"inicio":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-
 wine_mapeia_com 2 "$pasta/nao-existe"
 wine_inicia_servidor
 rc=0
-(cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$programa" --total --forca --porta 2 \
-  --velocidade 9600 </dev/null >"$pasta/stdout" 2>"$pasta/stderr") || rc=$?
+(cd "$pasta" && timeout 120 env "${WINE_LOCALE_PT[@]}" "$WINE_BIN" "$programa" --total --forca \
+  --porta 2 --velocidade 9600 </dev/null >"$pasta/stdout.850" 2>"$pasta/stderr.850") || rc=$?
+wine_de_850 "$pasta/stderr.850" >"$pasta/stderr"
 echo "--- COM2 to no device: status $rc; standard error:"
 cat "$pasta/stderr"
 [ "$rc" = 1 ] || { echo "expected status 1" >&2; exit 1; }

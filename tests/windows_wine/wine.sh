@@ -10,6 +10,8 @@
 #   wine_pasta_de_trabalho         # WINE_PASTA, a fresh folder removed on exit (the EXIT trap)
 #   wine_simulador_em_com1 SIMULADOR PASTA [OPTIONS]  # simulador-ecf on COM1, stopped on exit
 #   wine_tela_virtual PASTA        # an Xvfb display of its own as DISPLAY; WINE_XVFB_PID
+#   wine_locale_pt PASTA           # WINE_LOCALE_PT: a Brazilian locale (code page 850)
+#   wine_de_850 FILE               # FILE's code page 850 text as UTF-8
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/simulador.sh"
 
@@ -27,6 +29,26 @@ wine_usa_prefixo() {
 # a locale that is not, Wine drops the high bit of every argument byte). It gives the prefix
 # windows-1252 as its ANSI code page.
 WINE_LOCALE=(LANG=C.UTF-8 LC_ALL=C.UTF-8)
+
+# The command line's output redirected to a file is in the console's code page: the tests that
+# read it run the program under a Brazilian locale, which gives Wine's programs the code pages of
+# a Brazilian Windows (ANSI 1252, OEM and console 850), and read the output as code page 850
+# (wine_de_850). The locale is built into PASTA (glibc finds it through LOCPATH). Sets
+# WINE_LOCALE_PT.
+wine_locale_pt() {
+  mkdir -p "$1/locale"
+  if ! localedef -i pt_BR -f UTF-8 "$1/locale/pt_BR.UTF-8" >"$1/localedef.log" 2>&1; then
+    cat "$1/localedef.log" >&2
+    echo "the pt_BR.UTF-8 locale could not be built" >&2
+    return 1
+  fi
+  WINE_LOCALE_PT=(LOCPATH="$1/locale" LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8)
+}
+
+# FILE, text the program wrote in code page 850, as UTF-8 on standard output.
+wine_de_850() {
+  iconv -f CP850 -t UTF-8 "$1"
+}
 
 # One server per prefix, kept running until the prefix is removed, started apart from any
 # test's output: the server and Wine's helper processes (started with the first program) keep

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,26 @@ namespace {
 using form1::Controle;
 using form1::DescricaoControle;
 using form1::Tipo;
+
+// A command button that Return and Enter press as well as Space, as the focused button of a
+// dialog is pressed. None is a default button (autoDefault, which Qt's dialogs go by, would
+// also change the button's look): the key presses the button that has the focus, once however
+// long it is held.
+class BotaoComando : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent *evento) override {
+    const bool enter = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
+    if (!enter || (evento->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      QPushButton::keyPressEvent(evento);
+      return;
+    }
+    evento->accept();
+    if (!evento->isAutoRepeat()) click();
+  }
+};
 
 QWidget *PorControle(const ControlesQt &criados, Controle controle) {
   const auto i = static_cast<size_t>(controle);
@@ -59,8 +80,8 @@ QWidget *Cria(const DescricaoControle &d, QWidget *container) {
   const QString caption = QString::fromUtf16(d.caption);
   switch (d.tipo) {
     case Tipo::Botao: {
-      auto *b = new QPushButton(caption, container);
-      b->setAutoDefault(false);  // no default button: Return does not "press" one
+      auto *b = new BotaoComando(caption, container);
+      b->setAutoDefault(false);  // no default button (see BotaoComando)
       return b;
     }
     case Tipo::Moldura:

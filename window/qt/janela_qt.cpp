@@ -1,15 +1,22 @@
 #include "window/qt/janela_qt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFont>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QThread>
+#include <QWindow>
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "window/qt/barra_progresso.h"
 #include "window/qt/caixa.h"
@@ -30,11 +37,68 @@ QString Q(const std::u16string &texto) {
 
 }  // namespace
 
+// Carries `f` out on the window's thread: at once when called there; from another thread (the
+// load's) through the signal Pedido, connected blocking and queued, which the window's event
+// loop takes up; its failure is handed back to the caller. Qt's widgets are touched on their own
+// thread only.
+template <class F>
+auto JanelaQt::NaJanela(F &&f) -> std::invoke_result_t<F &> {
+  using R = std::invoke_result_t<F &>;
+  if (QThread::currentThread() == thread()) return f();
+  // No exception may cross Qt's event loop: it is taken there and thrown again here.
+  auto chama = [this](auto &&corpo) {
+    std::exception_ptr falha;
+    bool feito = false;
+    std::function<void()> pedido = [&] {
+      feito = true;
+      try {
+        corpo();
+      } catch (...) {
+        falha = std::current_exception();
+      }
+    };
+    emit Pedido(&pedido);
+    if (falha) std::rethrow_exception(falha);
+    if (!feito) throw std::logic_error("A janela não atendeu a uma operação da carga.");
+  };
+  if constexpr (std::is_void_v<R>) {
+    chama(f);
+  } else {
+    std::optional<R> resultado;
+    chama([&] { resultado = f(); });
+    return std::move(*resultado);
+  }
+}
+
+namespace {
+
+// What the operator does to a window: pointer, keys, wheel, touch, typing through an input
+// method, dropping text.
+bool EhEntrada(const QEvent &evento) {
+  switch (evento.type()) {
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return evento.isInputEvent();
+  }
+}
+
+}  // namespace
+
 JanelaQt::JanelaQt(QWidget *pai)
     : QWidget(pai, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint) {
+  // Before Form1, whose constructor builds the window through the operations.
+  connect(this, &JanelaQt::Pedido, this, &JanelaQt::AtendePedido, Qt::BlockingQueuedConnection);
   form_ = std::make_unique<form1::Form1>(*this);
+}
+
+void JanelaQt::AtendePedido(std::function<void()> *pedido) {
+  (*pedido)();
 }
 
 JanelaQt::~JanelaQt() = default;
@@ -54,7 +118,11 @@ void JanelaQt::Cria(std::span<const form1::DescricaoControle> controles) {
   for (const Controle c : form1::Form1::ControlesComTratador()) {
     auto *botao = qobject_cast<QAbstractButton *>(Widget(c));
     if (botao == nullptr) throw std::logic_error("Controle com tratador que não é um botão");
-    connect(botao, &QAbstractButton::clicked, this, [this, c] { form_->Click(c); });
+    // A click that does not come from the operator's input (an assistive tool's "press")
+    // waits for no handler either while a load runs: one handler at a time.
+    connect(botao, &QAbstractButton::clicked, this, [this, c] {
+      if (!ocupada_) form_->Click(c);
+    });
   }
 }
 
@@ -66,44 +134,121 @@ QWidget *JanelaQt::Widget(Controle controle) const {
 }
 
 void JanelaQt::closeEvent(QCloseEvent *evento) {
+  // As under a modal box: a load is not cut off (the printer would be left half loaded).
+  if (ocupada_) {
+    evento->ignore();
+    return;
+  }
   form_->Descarrega();
   evento->accept();
 }
 
+bool JanelaQt::eventFilter(QObject *objeto, QEvent *evento) {
+  if (!ocupada_ || !EhEntrada(*evento)) return false;
+  if (objeto == windowHandle()) return true;
+  auto *w = qobject_cast<QWidget *>(objeto);
+  return w != nullptr && (w == this || isAncestorOf(w));
+}
+
+void JanelaQt::ExecutaModal(const std::function<void()> &trabalho) {
+  if (ocupada_) throw std::logic_error("Uma carga já está em andamento.");
+  // Input is dropped as it arrives (an application filter sees it for every widget, before
+  // the window or the control): kept for later, a click on Enviar would start another load.
+  // The controls keep their enabled state; the boxes the load shows take input as ever.
+  ocupada_ = true;
+  qApp->installEventFilter(this);
+  struct Fim {
+    JanelaQt &janela;
+    ~Fim() {
+      qApp->removeEventFilter(&janela);
+      janela.ocupada_ = false;
+    }
+  } fim{*this};
+
+  std::exception_ptr falha;
+  std::unique_ptr<QThread> carga(QThread::create([&] {
+    try {
+      trabalho();
+    } catch (...) {
+      falha = std::current_exception();
+    }
+  }));
+  QEventLoop laco;
+  bool terminou = false;
+  connect(carga.get(), &QThread::finished, &laco, [&] {
+    terminou = true;
+    laco.quit();
+  });
+  carga->start();
+  // Only the load's end ends the wait: the load's calls need this loop to be carried out.
+  while (!terminou) laco.exec();
+  carga->wait();
+  if (falha) std::rethrow_exception(falha);
+}
+
 void JanelaQt::DefineCaption(Controle controle, const std::u16string &texto) {
-  auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
-  if (rotulo == nullptr) throw std::logic_error("Caption de um controle que não é um rótulo");
-  rotulo->setText(Q(texto));
-  mudados_.push_back(rotulo);
+  NaJanela([&] {
+    auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
+    if (rotulo == nullptr) throw std::logic_error("Caption de um controle que não é um rótulo");
+    rotulo->setText(Q(texto));
+    rotulo->setToolTip(QString());
+    rotulo->setAccessibleDescription(QString());
+    mudados_.push_back(rotulo);
+  });
+}
+
+void JanelaQt::DefineDica(Controle controle, const std::u16string &texto) {
+  NaJanela([&] {
+    auto *rotulo = qobject_cast<QLabel *>(Widget(controle));
+    if (rotulo == nullptr) throw std::logic_error("Dica de um controle que não é um rótulo");
+    // A tooltip takes text that looks like markup as rich text: given as escaped rich text,
+    // every character shows as it is, and a long reason wraps.
+    rotulo->setToolTip(texto.empty() ? QString()
+                                     : QStringLiteral("<qt>%1</qt>").arg(Q(texto).toHtmlEscaped()));
+    // A screen reader, which would read the tooltip's markup, is given the text itself.
+    rotulo->setAccessibleDescription(Q(texto));
+  });
 }
 
 void JanelaQt::DefineEnabled(Controle controle, bool habilitado) {
-  Widget(controle)->setEnabled(habilitado);
+  NaJanela([&] { Widget(controle)->setEnabled(habilitado); });
 }
 
 void JanelaQt::DefineMaxBarra(float maximo) {
-  auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
-  barra->DefineMax(maximo);
-  mudados_.push_back(barra);
+  NaJanela([&] {
+    auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
+    barra->DefineMax(maximo);
+    mudados_.push_back(barra);
+  });
 }
 
 void JanelaQt::DefineValueBarra(float valor) {
-  auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
-  barra->DefineValue(valor);
-  mudados_.push_back(barra);
+  NaJanela([&] {
+    auto *barra = static_cast<BarraProgresso *>(Widget(Controle::ProgressBar1));
+    barra->DefineValue(valor);
+    mudados_.push_back(barra);
+  });
 }
 
 bool JanelaQt::LeValue(Controle opcao) {
-  auto *botao = qobject_cast<QRadioButton *>(Widget(opcao));
-  if (botao == nullptr) throw std::logic_error("Value de um controle que não é uma opção");
-  return botao->isChecked();
+  return NaJanela([&] {
+    auto *botao = qobject_cast<QRadioButton *>(Widget(opcao));
+    if (botao == nullptr) throw std::logic_error("Value de um controle que não é uma opção");
+    return botao->isChecked();
+  });
 }
 
 std::u16string JanelaQt::LeTextoBanco() {
-  return static_cast<QComboBox *>(Widget(Controle::Combo_Banco))->currentText().toStdU16String();
+  return NaJanela([&] {
+    return static_cast<QComboBox *>(Widget(Controle::Combo_Banco))->currentText().toStdU16String();
+  });
 }
 
 void JanelaQt::AddItemBanco(const std::u16string &texto) {
+  NaJanela([&] { AdicionaBanco(texto); });
+}
+
+void JanelaQt::AdicionaBanco(const std::u16string &texto) {
   auto *combo = static_cast<QComboBox *>(Widget(Controle::Combo_Banco));
   // QComboBox selects the first entry added to an empty list, which would put it in the edit
   // field; the field keeps what it held, as an entry added is only a choice offered.
@@ -130,16 +275,18 @@ void JanelaQt::MsgBox(const std::u16string &texto, form1::Icone icone,
       i = QMessageBox::Information;
       break;
   }
-  MostraCaixa(this, i, Q(titulo), Q(texto));
+  NaJanela([&] { MostraCaixa(this, i, Q(titulo), Q(texto)); });
 }
 
 void JanelaQt::Repinta() {
-  // A load run holds the thread and runs no event loop: paint now so the operator sees it.
-  // A control changed twice is painted once, as it stands now.
-  std::vector<QWidget *> mudados;
-  mudados.swap(mudados_);
-  for (auto it = mudados.begin(); it != mudados.end(); ++it)
-    if (std::find(mudados.begin(), it, *it) == it) (*it)->repaint();
+  // Paint now, where no event loop runs (Form_Load) as during a load. A control changed twice
+  // is painted once, as it stands now.
+  NaJanela([&] {
+    std::vector<QWidget *> mudados;
+    mudados.swap(mudados_);
+    for (auto it = mudados.begin(); it != mudados.end(); ++it)
+      if (std::find(mudados.begin(), it, *it) == it) (*it)->repaint();
+  });
 }
 
 }  // namespace janela_qt

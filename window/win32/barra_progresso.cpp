@@ -17,14 +17,18 @@ namespace janela_win32 {
 using form1::Controle;
 
 void JanelaWin32::DefineMaxBarra(float maximo) {
-  maximo_ = maximo;
-  valor_ = std::min(valor_, maximo_);
-  MostraBarra();
+  NaJanela(form1_, [&] {
+    maximo_ = maximo;
+    valor_ = std::min(valor_, maximo_);
+    MostraBarra();
+  });
 }
 
 void JanelaWin32::DefineValueBarra(float valor) {
-  valor_ = valor;
-  MostraBarra();
+  NaJanela(form1_, [&] {
+    valor_ = valor;
+    MostraBarra();
+  });
 }
 
 void JanelaWin32::MostraBarra() {
@@ -32,8 +36,8 @@ void JanelaWin32::MostraBarra() {
   const double fracao = maximo_ > 0.0f ? static_cast<double>(valor_) / maximo_ : 0.0;
   const int nova = static_cast<int>(std::lround(std::clamp(fracao, 0.0, 1.0) * kPassosBarra));
   if (nova > posicao_) {
-    // With visual styles the bar glides forward on timer messages, which a load, holding the
-    // thread, never lets run; a move backwards is drawn at once. So go one step past and back.
+    // With visual styles the bar glides forward on timer messages, a step behind the load; a
+    // move backwards is drawn at once. So go one step past and back.
     if (nova == kPassosBarra) SendMessageW(h, PBM_SETRANGE32, 0, kPassosBarra + 1);
     SendMessageW(h, PBM_SETPOS, static_cast<WPARAM>(nova + 1), 0);
   }

@@ -41,7 +41,7 @@ bool PodeTerFoco(Tipo tipo) {
 }  // namespace
 
 void JanelaWin32::CriaJanela() {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
 
   WNDCLASSEXW classe{};
@@ -102,8 +102,9 @@ void JanelaWin32::CriaControles() {
         caption.clear();
         break;
       case Tipo::Rotulo:
+        // SS_NOTIFY: the label takes the pointer's messages, so that its tooltip shows.
         classe = WC_STATICW;
-        estilo |= SS_LEFT | SS_NOPREFIX;
+        estilo |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
         caption = Largo(d.caption);
         break;
     }

@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "window/descricao.h"
 
@@ -32,6 +36,43 @@ inline constexpr std::optional<form1::Controle> ControleDoId(int id) {
   const int i = id - kIdPrimeiroControle;
   if (i < 0 || i >= static_cast<int>(form1::kControles.size())) return std::nullopt;
   return static_cast<form1::Controle>(i);
+}
+
+// Sent to Form1 by the load's thread, LPARAM a std::function<void()>: run it on the window's
+// thread (NaJanela).
+inline constexpr UINT kMsgNaJanela = WM_APP + 1;
+
+// Carries `f` out on the thread of `janela`: at once when called there; from another thread
+// (the load's), through a message sent to the window, which its thread takes up in whatever
+// message loop runs (the load's own, a message box's) while the caller waits; a failure is
+// thrown again to the caller. The window's controls and state are touched on its thread only.
+template <class F>
+auto NaJanela(HWND janela, F &&f) -> std::invoke_result_t<F &> {
+  using R = std::invoke_result_t<F &>;
+  if (janela == nullptr || GetWindowThreadProcessId(janela, nullptr) == GetCurrentThreadId())
+    return f();
+  auto chama = [janela](auto &&corpo) {
+    std::exception_ptr falha;
+    bool feito = false;
+    std::function<void()> pedido = [&] {
+      feito = true;
+      try {
+        corpo();
+      } catch (...) {
+        falha = std::current_exception();  // no exception may cross the system's code
+      }
+    };
+    SendMessageW(janela, kMsgNaJanela, 0, reinterpret_cast<LPARAM>(&pedido));
+    if (falha) std::rethrow_exception(falha);
+    if (!feito) throw std::runtime_error("A janela não atendeu a uma operação da carga.");
+  };
+  if constexpr (std::is_void_v<R>) {
+    chama(f);
+  } else {
+    std::optional<R> resultado;
+    chama([&] { resultado = f(); });
+    return std::move(*resultado);
+  }
 }
 
 // ProgressBar1's range: the float Max and Value are shown as Value / Max of this many steps.
@@ -63,5 +104,6 @@ void MostraCaixa(HWND dono, std::u16string_view texto, std::u16string_view titul
 // piloto.cpp: what the window tells the tests' driver (tests/windows_wine/piloto_form1.cpp),
 // which reads it from another process; nothing in the program reads it.
 void PublicaParaPiloto(HWND form1, UINT dpi, int alturaFonte);
+void PublicaCargaParaPiloto(HWND form1, bool emCurso);
 
 }  // namespace janela_win32

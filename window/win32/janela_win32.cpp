@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -117,7 +118,13 @@ LRESULT JanelaWin32::Trata(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case kMsgNaJanela:
+      // An operation that the load's thread asked for; it takes its own failures back.
+      (*reinterpret_cast<const std::function<void()> *>(lp))();
+      return 0;
     case WM_CLOSE:
+      // As under a modal box, a load is not cut off: the printer would be left half loaded.
+      if (ocupada_) return 0;
       // Form_Unload skips its own failures; the window always closes.
       form_->Descarrega();
       DestroyWindow(form1_);
@@ -142,6 +149,9 @@ void JanelaWin32::Comando(WORD id, WORD codigo) {
   // selected; its Click is the operator's selecting it.
   if (d->tipo == Tipo::Opcao && SendMessageW(Hwnd(*controle), BM_GETCHECK, 0, 0) != BST_CHECKED)
     return;
+  // A click that is no input of the operator's (a message sent by an assistive tool) runs no
+  // handler either while a load runs: one handler at a time.
+  if (ocupada_) return;
   form_->Click(*controle);
 }
 
@@ -157,34 +167,73 @@ HBRUSH JanelaWin32::Fundo(HWND controle, HDC dc) {
 }
 
 // ---- Form1's operations ----
+// Each is carried out on the window's thread (NaJanela), also when a load calls it from its own.
 
 void JanelaWin32::DefineCaption(Controle controle, const std::u16string &texto) {
-  SetWindowTextW(Hwnd(controle), Largo(texto).c_str());
+  NaJanela(form1_, [&] {
+    HWND h = Hwnd(controle);
+    SetWindowTextW(h, Largo(texto).c_str());
+    Dica(h, L"");
+  });
+}
+
+void JanelaWin32::DefineDica(Controle controle, const std::u16string &texto) {
+  NaJanela(form1_, [&] { Dica(Hwnd(controle), Largo(texto)); });
+}
+
+void JanelaWin32::Dica(HWND rotulo, const std::wstring &texto) {
+  if (dica_ == nullptr && texto.empty()) return;
+  if (dica_ == nullptr) {
+    // Shown also while another program is active; '&' and tabs as they are.
+    dica_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, form1_, nullptr, instancia_, nullptr);
+    if (dica_ == nullptr) throw std::runtime_error("Não foi possível criar a dica do rótulo.");
+    // A long reason wraps at about four inches, instead of running across the screen.
+    SendMessageW(dica_, TTM_SETMAXTIPWIDTH, 0, PixelsDeTwips(5760, dpi_));
+  }
+  // The label is the tool (it takes the pointer's messages: SS_NOTIFY), watched by subclassing.
+  TTTOOLINFOW ferramenta{};
+  ferramenta.cbSize = sizeof ferramenta;
+  ferramenta.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ferramenta.hwnd = GetParent(rotulo);
+  ferramenta.uId = reinterpret_cast<UINT_PTR>(rotulo);
+  std::wstring copia = texto;
+  ferramenta.lpszText = copia.data();
+  SendMessageW(dica_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ferramenta));
+  if (!texto.empty() &&
+      SendMessageW(dica_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ferramenta)) == FALSE)
+    throw std::runtime_error("Não foi possível mostrar a dica do rótulo.");
 }
 
 void JanelaWin32::DefineEnabled(Controle controle, bool habilitado) {
-  EnableWindow(Hwnd(controle), habilitado ? TRUE : FALSE);
+  NaJanela(form1_, [&] { EnableWindow(Hwnd(controle), habilitado ? TRUE : FALSE); });
 }
 
 bool JanelaWin32::LeValue(Controle opcao) {
-  return SendMessageW(Hwnd(opcao), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return NaJanela(form1_,
+                  [&] { return SendMessageW(Hwnd(opcao), BM_GETCHECK, 0, 0) == BST_CHECKED; });
 }
 
 std::u16string JanelaWin32::LeTextoBanco() {
-  HWND h = Hwnd(Controle::Combo_Banco);
-  const int n = GetWindowTextLengthW(h);
-  std::wstring texto(static_cast<size_t>(n) + 1, L'\0');
-  const int lidos = GetWindowTextW(h, texto.data(), n + 1);
-  texto.resize(static_cast<size_t>(std::max(lidos, 0)));
-  return DeLargo(texto);
+  return NaJanela(form1_, [&] {
+    HWND h = Hwnd(Controle::Combo_Banco);
+    const int n = GetWindowTextLengthW(h);
+    std::wstring texto(static_cast<size_t>(n) + 1, L'\0');
+    const int lidos = GetWindowTextW(h, texto.data(), n + 1);
+    texto.resize(static_cast<size_t>(std::max(lidos, 0)));
+    return DeLargo(texto);
+  });
 }
 
 void JanelaWin32::AddItemBanco(const std::u16string &texto) {
-  // CB_ADDSTRING appends (the list is not sorted) and leaves the edit field as it is.
-  const LRESULT r = SendMessageW(Hwnd(Controle::Combo_Banco), CB_ADDSTRING, 0,
-                                 reinterpret_cast<LPARAM>(Largo(texto).c_str()));
-  if (r == CB_ERR || r == CB_ERRSPACE)
-    throw std::runtime_error("Não foi possível acrescentar o banco à lista.");
+  NaJanela(form1_, [&] {
+    // CB_ADDSTRING appends (the list is not sorted) and leaves the edit field as it is.
+    const LRESULT r = SendMessageW(Hwnd(Controle::Combo_Banco), CB_ADDSTRING, 0,
+                                   reinterpret_cast<LPARAM>(Largo(texto).c_str()));
+    if (r == CB_ERR || r == CB_ERRSPACE)
+      throw std::runtime_error("Não foi possível acrescentar o banco à lista.");
+  });
 }
 
 void JanelaWin32::MsgBox(const std::u16string &texto, form1::Icone icone,
@@ -201,20 +250,22 @@ void JanelaWin32::MsgBox(const std::u16string &texto, form1::Icone icone,
       estilo |= MB_ICONINFORMATION;
       break;
   }
-  // Owned by Form1 (hidden still while Form_Load runs), so that it is modal over it.
-  MostraCaixa(form1_, texto, titulo, estilo);
+  // Owned by Form1 (hidden still while Form_Load runs), so that it is modal over it; shown by
+  // the window's thread, also at the end of a load.
+  NaJanela(form1_, [&] { MostraCaixa(form1_, texto, titulo, estilo); });
 }
 
 void JanelaWin32::Repinta() {
-  // A load holds the thread and handles no message: paint what changed now.
-  if (form1_ == nullptr) return;
-  RedrawWindow(form1_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  // Wine copies what a window painted to the display when its thread waits for messages, and
-  // otherwise at most every 50 ms after such a wait, which a load never makes: the changes made
-  // right after the click would stay off the screen while the printer works. So wait for
-  // messages, for no time: nothing is taken from the queue and no handler runs (on Windows the
-  // wait does nothing else either).
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  NaJanela(form1_, [&] {
+    // Paint what changed now: Form_Load runs before any message loop.
+    if (form1_ == nullptr) return;
+    RedrawWindow(form1_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Wine copies what a window painted to the display when its thread waits for messages,
+    // and otherwise at most every 50 ms after such a wait: the changes made right after a
+    // click would wait for the next one. So wait for messages, for no time: nothing is taken
+    // from the queue and no handler runs (on Windows the wait does nothing else either).
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  });
 }
 
 }  // namespace janela_win32

@@ -8,12 +8,15 @@
 // - Events: it calls Form1::Carrega() once before the window is first shown (and ends the
 //   program with status 1 when that gives false), Form1::Click(controle) for a click on any
 //   button or option (Form1 knows which have handlers), and Form1::Descarrega() when the window
-//   is closed, which always closes it. A disabled control raises no event.
-// - Every operation acts at once, on the one thread of the window, and raises no event of its
-//   own: setting a caption, an enabled state, the bar or adding an entry runs no handler.
+//   is closed, which always closes it. A disabled control raises no event. Enter, as Space,
+//   presses the button that has the focus.
+// - Every operation acts at once and raises no event of its own: setting a caption, an enabled
+//   state, the bar or adding an entry runs no handler. Called from the work that ExecutaModal
+//   runs, an operation is carried out on the window's thread and returns when it is done there.
 // - A failure of an operation is thrown as a std::exception with a message in Portuguese.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -40,8 +43,11 @@ class Toolkit {
   virtual void Cria(std::span<const DescricaoControle> controles) = 0;
 
   // The caption of a label (Form1 sets Lbl_retorno's and Lbl_Banco's), shown as plain text,
-  // blanks kept.
+  // blanks kept. It takes away the label's tooltip.
   virtual void DefineCaption(Controle controle, const std::u16string &texto) = 0;
+  // A label's tooltip, shown as plain text while the pointer rests on the label: what its
+  // caption leaves out. Gone with the next caption.
+  virtual void DefineDica(Controle controle, const std::u16string &texto) = 0;
   // A disabled control is shown greyed and raises no event; a combo box keeps its text and list.
   virtual void DefineEnabled(Controle controle, bool habilitado) = 0;
 
@@ -63,9 +69,17 @@ class Toolkit {
   // gives the title: its own, or the application's (kTitulo).
   virtual void MsgBox(const std::u16string &texto, Icone icone, const std::u16string &titulo) = 0;
 
-  // Paints now what changed since the last call: a load run holds the window's thread and
-  // lets no event loop run, so Form1 calls this after each caption and bar change.
+  // Paints now what changed since the last call: Form1 calls this after each caption and bar
+  // change, so that a change shows also where no event loop runs.
   virtual void Repinta() = 0;
+
+  // Runs `trabalho` (a load, which may take minutes on a silent printer) off the window's thread
+  // and returns when it is over, rethrowing what it threw. Meanwhile the window's own event loop
+  // runs: it keeps painting and answering the desktop, and takes no input from the operator, as
+  // under a modal box (no click, key or close reaches it; the controls keep their enabled state
+  // as Form1 set it). The operations that `trabalho` calls are carried out on the window's
+  // thread, modal boxes included. Called on the window's thread, never from inside `trabalho`.
+  virtual void ExecutaModal(const std::function<void()> &trabalho) = 0;
 };
 
 }  // namespace form1

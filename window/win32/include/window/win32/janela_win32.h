@@ -8,6 +8,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,7 @@ class JanelaWin32 final : public form1::Toolkit {
 
   void Cria(std::span<const form1::DescricaoControle> controles) override;
   void DefineCaption(form1::Controle controle, const std::u16string &texto) override;
+  void DefineDica(form1::Controle controle, const std::u16string &texto) override;
   void DefineEnabled(form1::Controle controle, bool habilitado) override;
   void DefineMaxBarra(float maximo) override;
   void DefineValueBarra(float valor) override;
@@ -43,6 +45,7 @@ class JanelaWin32 final : public form1::Toolkit {
   void MsgBox(const std::u16string &texto, form1::Icone icone,
               const std::u16string &titulo) override;
   void Repinta() override;
+  void ExecutaModal(const std::function<void()> &trabalho) override;
 
  private:
   // janela_win32.cpp: the window procedures.
@@ -61,9 +64,14 @@ class JanelaWin32 final : public form1::Toolkit {
   std::optional<form1::Controle> ControleDe(HWND h) const;
   // disposicao.cpp: places, sizes, font and icons at the window's current DPI.
   void Dispoe();
-  // mensagens.cpp: the focus moved by Tab and by the arrow keys.
+  // mensagens.cpp: the focus moved by Tab and by the arrow keys; Enter on a button; the
+  // operator's input while a load runs.
   void MoveFoco(bool paraTras);
   bool MoveNoGrupo(HWND opcao, bool paraTras);
+  bool PressionaComEnter(const MSG &msg);
+  bool EntradaNaJanela(const MSG &msg) const;
+  // janela_win32.cpp: the tooltip of `rotulo` set, or taken away with an empty text.
+  void Dica(HWND rotulo, const std::wstring &texto);
   // barra_progresso.cpp.
   void MostraBarra();
 
@@ -77,7 +85,9 @@ class JanelaWin32 final : public form1::Toolkit {
   std::vector<HBRUSH> pinceis_;  // the described backgrounds, by control (nullptr: none)
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HFONT fonte_ = nullptr;
-  HWND foco_ = nullptr;  // the control that had the focus when the window was deactivated
+  HWND foco_ = nullptr;   // the control that had the focus when the window was deactivated
+  HWND dica_ = nullptr;   // the labels' tooltip control, made at its first use
+  bool ocupada_ = false;  // ExecutaModal is running
   float maximo_ = 100.0f;
   float valor_ = 0.0f;
   int posicao_ = 0;                     // the bar's position, in kPassosBarra steps
