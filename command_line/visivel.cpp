@@ -13,7 +13,8 @@ void Hex(std::string &r, uint32_t valor, int digitos) {
 
 // Unicode's format characters (general category Cf): invisible, and the bidirectional ones
 // (U+202E and its kin) reorder what follows them on the screen, so a log line could show
-// another device or message than it holds.
+// another device or message than it holds. With them the line and paragraph separators
+// (U+2028, U+2029), which some terminals and viewers break a line at: a table row would seem two.
 bool Formato(uint32_t cp) {
   struct Faixa {
     uint32_t de, ate;
@@ -21,7 +22,7 @@ bool Formato(uint32_t cp) {
   static constexpr Faixa kFaixas[] = {
       {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
       {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
-      {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
       {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
       {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
       {0xE0020, 0xE007F},

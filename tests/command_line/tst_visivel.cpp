@@ -40,6 +40,7 @@ const Caso kCasos[] = {
     {"longo_demais", "\xe0\x80\x80", "\\xe0\\x80\\x80"},
     // Format characters: a right-to-left override would show "/dev/ttyS0" reversed.
     {"bidi_invertido", "a\u202e0Sytt/ved/", "a\\u202e0Sytt/ved/"},
+    {"separadores_de_linha", "a\u2028b\u2029c", "a\\u2028b\\u2029c"},
     {"isolamentos_bidi", "\u2066x\u2069", "\\u2066x\\u2069"},
     {"largura_zero_e_bom", "a\u200bb\ufeffc", "a\\u200bb\\ufeffc"},
     {"marca_arabe", "\u061c", "\\u061c"},
