@@ -15,6 +15,7 @@
 #include "command_line/status_saida.h"
 #include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
+#include "loading/json_linha.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
 #include "loading/verificacao.h"
@@ -81,11 +82,10 @@ int ExecutaVerifica(bool json) {
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << Visivel(falha.what()) << '\n';
     if (json)
-      std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
-                                  {"achados", nlohmann::json::array()},
-                                  {"mensagem", falha.what()},
-                                  {"status", Status::Falha}}
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+      std::cout << carga::JsonEmLinha(nlohmann::json{{"arquivo", kNomeLeiaute},
+                                                     {"achados", nlohmann::json::array()},
+                                                     {"mensagem", falha.what()},
+                                                     {"status", Status::Falha}})
                 << '\n';
     return Entregue(Status::Falha);
   }
@@ -97,12 +97,11 @@ int ExecutaVerifica(bool json) {
     if (verificacao.arquivo)
       for (const auto &linha : verificacao.arquivo->Linhas()) codigos.push_back(Utf8(linha.Codigo));
     const size_t linhas = codigos.size();
-    std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
-                                {"achados", AchadosEmJson(achados)},
-                                {"codigos", std::move(codigos)},
-                                {"linhas", linhas},
-                                {"status", status}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+    std::cout << carga::JsonEmLinha(nlohmann::json{{"arquivo", kNomeLeiaute},
+                                                   {"achados", AchadosEmJson(achados)},
+                                                   {"codigos", std::move(codigos)},
+                                                   {"linhas", linhas},
+                                                   {"status", status}})
               << '\n';
     return Entregue(status);
   }
@@ -131,7 +130,7 @@ int Recusa(carga::registro::Resumo resumo, const std::vector<Achado> &achados, b
   if (json) {
     nlohmann::json j = carga::registro::ParaJson(resumo);
     j["achados"] = AchadosEmJson(achados);
-    std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::cout << carga::JsonEmLinha(j) << '\n';
   }
   return Entregue(Status::Recusada);
 }
@@ -158,13 +157,13 @@ int ExecutaSonda(const Opcoes &o) {
   const auto abertura = ecf::UltimaAbertura();
   if (status != Status::Concluida) std::cerr << "leiaute-cheque: " << Visivel(mensagem) << '\n';
   if (o.json)
-    std::cout << nlohmann::json{{"porta", *o.porta},
-                                {"velocidade", *o.velocidade},
-                                {"dispositivo", abertura ? abertura->dispositivo : ""},
-                                {"biblioteca", ecf::CaminhoBiblioteca()},
-                                {"mensagem", mensagem},
-                                {"status", status}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+    std::cout << carga::JsonEmLinha(
+                     nlohmann::json{{"porta", *o.porta},
+                                    {"velocidade", *o.velocidade},
+                                    {"dispositivo", abertura ? abertura->dispositivo : ""},
+                                    {"biblioteca", ecf::CaminhoBiblioteca()},
+                                    {"mensagem", mensagem},
+                                    {"status", status}})
               << '\n';
   else if (status == Status::Concluida)
     std::cout << mensagem << '\n';
@@ -175,10 +174,7 @@ int ExecutaSonda(const Opcoes &o) {
 // on standard output with --json.
 int Termina(const carga::registro::Resumo &resumo, bool json) {
   std::cerr << "leiaute-cheque: " << Visivel(resumo.resultado.mensagem) << '\n';
-  if (json)
-    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                        nlohmann::json::error_handler_t::replace)
-              << '\n';
+  if (json) std::cout << carga::JsonEmLinha(carga::registro::ParaJson(resumo)) << '\n';
   return Entregue(resumo.resultado.status);
 }
 
@@ -269,9 +265,7 @@ int ExecutaCarga(const Opcoes &o) {
       carga::registro::AnexaOuAvisa(resumo, carga::registro::kOrigemLinhaComando);
       std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
       if (o.json)
-        std::cout << carga::registro::ParaJson(resumo).dump(
-                         -1, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << '\n';
+        std::cout << carga::JsonEmLinha(carga::registro::ParaJson(resumo)) << '\n';
       else
         std::cout << Visivel(r.mensagem) << '\n';
       return Entregue(r.status);
@@ -327,9 +321,7 @@ int ExecutaCarga(const Opcoes &o) {
   if (r.status == Status::BancoNaoEncontrado)
     std::cerr << "leiaute-cheque: " << CodigosDoArquivo(*arquivo) << '\n';
   if (o.json)
-    std::cout << carga::registro::ParaJson(resumo).dump(-1, ' ', false,
-                                                        nlohmann::json::error_handler_t::replace)
-              << '\n';
+    std::cout << carga::JsonEmLinha(carga::registro::ParaJson(resumo)) << '\n';
   else if (r.status == Status::NaoConfirmados && !resumo.dispositivo.empty())
     std::cout << Visivel(r.mensagem) << " (dispositivo " << Visivel(resumo.dispositivo) << ")\n";
   else if (resultado)
@@ -344,6 +336,9 @@ int ExecutaLinhaComando(int argc, char **argv) {
   sistema::IgnoraPipeFechado();
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
+  // Read by the stand-in at each open; a vendor's library has its own wait and ignores it.
+  if (o.esperaLeitura)
+    sistema::DefineAmbiente("QUORVEL_ESPERA_MS", std::to_string(*o.esperaLeitura));
   if (!o.pasta.empty()) {
     if (const std::string motivo = sistema::EntraNaPasta(o.pasta); !motivo.empty()) {
       std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "

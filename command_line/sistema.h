@@ -49,4 +49,7 @@ void SegueIdioma();
 // system's reason.
 std::string EntraNaPasta(const std::string &pasta);
 
+// Sets the environment variable `nome` to `valor` for this process and the library it loads.
+void DefineAmbiente(const std::string &nome, const std::string &valor);
+
 }  // namespace linha_comando::sistema

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -106,6 +107,10 @@ void SegueIdioma() {
 std::string EntraNaPasta(const std::string &pasta) {
   if (chdir(pasta.c_str()) == 0) return {};
   return std::strerror(errno);
+}
+
+void DefineAmbiente(const std::string &nome, const std::string &valor) {
+  (void)setenv(nome.c_str(), valor.c_str(), 1);
 }
 
 }  // namespace linha_comando::sistema

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -79,6 +80,10 @@ std::string EntraNaPasta(const std::string &pasta) {
   std::filesystem::current_path(std::filesystem::path(std::u8string(pasta.begin(), pasta.end())),
                                 erro);
   return erro ? erro.message() : std::string();
+}
+
+void DefineAmbiente(const std::string &nome, const std::string &valor) {
+  (void)_putenv_s(nome.c_str(), valor.c_str());
 }
 
 }  // namespace linha_comando::sistema
