@@ -98,7 +98,7 @@ class ActionModule(ActionBase):
                              "tipo", "bancos", "porta", "velocidade", "forca", "rotulo",
                              "relatorio", "verificacao", "ultimas", "pular_iguais", "espera",
                              "lojas", "max_falhas", "sha256", "deb", "relatorio_carga",
-                             "coleta", "execucao"))
+                             "coleta", "execucao", "ensaio", "continua", "lote"))
 
     def _le(self, arquivo):
         caminho = self._find_needle("files", arquivo)
@@ -121,6 +121,8 @@ class ActionModule(ActionBase):
                 resultado.update(self._prepara(a, task_vars))
             elif modo == "historico":
                 resultado.update(self._historico(a, task_vars))
+            elif modo == "limite":
+                resultado.update(self._limite(a))
             elif modo == "recupera":
                 resultado.update(self._recupera(a, task_vars))
             else:
@@ -165,7 +167,7 @@ class ActionModule(ActionBase):
             raise AnsibleError("leiaute_rotulo \"%s\" não serve: use até 64 letras, algarismos, "
                                "\".\", \"_\" ou \"-\", começando por letra ou algarismo; "
                                "nenhuma loja foi tocada" % rotulo)
-        ensaio = bool(self._play_context.check_mode)
+        ensaio = str(a.get("ensaio", False)).lower() in ("true", "1", "yes")
         base = rel.base_de(a["relatorio"], ensaio)
         try:
             rel.confere_gravavel(base)
@@ -207,11 +209,22 @@ class ActionModule(ActionBase):
             fora += ["leiaute_tipo", "leiaute_banco", "leiaute_bancos"]
             pinos += ["-e", json.dumps({"leiaute_tipo": "parcial" if bancos else "total",
                                         "leiaute_bancos": bancos}, ensure_ascii=False)]
+        # A re-run goes on with the run it repeats: a shop it loads leaves that run's list (and
+        # the lists of the runs that one repeated) too.
+        continua = []
+        if a.get("continua"):
+            anterior = rel.arquivos(rel.base_de(a["relatorio"]), a["continua"])
+            if not rel.ROTULO.fullmatch(a["continua"]) or not os.path.isfile(anterior["execucao"]):
+                raise AnsibleError("leiaute_continua=%s não é uma execução deste relatório (%s); "
+                                   "nenhuma loja foi tocada" % (a["continua"], base + ".csv"))
+            continua = [{"execucao": anterior["execucao"], "repetir": anterior["repetir"]}]
+            continua += rel.le_execucao(anterior["execucao"]).get("continua", [])
+        pinos += ["-e", "leiaute_continua=" + rotulo]
         comando = rel.comando_base(sys.argv, fora) + pinos
         f = rel.arquivos(base, rotulo)
         execucao = {"rotulo": rotulo, "ensaio": ensaio, "lojas": lojas, "por_loja": por_loja,
                     "comando": comando, "base": base, "repetir": f["repetir"],
-                    "max_falhas": a.get("max_falhas"), "inicio": agora()}
+                    "max_falhas": a.get("max_falhas"), "inicio": agora(), "continua": continua}
         if os.path.lexists(f["execucao"]) and not a.get("coleta"):
             raise AnsibleError("a execução %s já existe (%s): dê outro leiaute_rotulo; nenhuma "
                                "loja foi tocada" % (rotulo, f["execucao"]))
@@ -226,6 +239,32 @@ class ActionModule(ActionBase):
         return {"changed": False, "execucao": f["execucao"], "recupera": recupera,
                 "msg": "execução %s, %d loja(s); se for interrompida, o resumo e a lista: %s"
                        % (rotulo, len(lojas), recupera)}
+
+    @staticmethod
+    def _limite(a):
+        """Whether an earlier batch of this run had more than max_falhas percent of its shops
+        not end well: batches are Ansible's, consecutive slices of the run's shops."""
+        limite = float(a["max_falhas"])
+        execucao = rel.le_execucao(a["execucao"])
+        lojas, ativas = execucao["lojas"], list(a["lojas"])
+        if limite >= 100 or not ativas or ativas[0] not in lojas:
+            return {"changed": False, "parar": False}
+        lote = str(a["lote"]).strip()
+        tamanho = max(1, int(len(lojas) * float(lote[:-1]) / 100)) if lote.endswith("%") \
+            else max(1, int(lote))
+        agora_em = lojas.index(ativas[0]) // tamanho * tamanho
+        ultima = {}
+        for linha in rel.le_jsonl(rel.arquivos(execucao["base"])["jsonl"]):
+            if linha.get("rotulo") == execucao["rotulo"]:
+                ultima[linha.get("loja")] = linha.get("situacao")
+        for inicio in range(0, agora_em, tamanho):
+            lote_ = lojas[inicio:inicio + tamanho]
+            mal = [l for l in lote_ if ultima.get(l) not in rel.BEM]
+            if 100.0 * len(mal) / len(lote_) > limite:
+                return {"changed": False, "parar": True, "msg": (
+                    "a carga para aqui: %d de %d loja(s) de um lote não terminaram com status 0, "
+                    "mais que leiaute_max_falhas=%s%%" % (len(mal), len(lote_), a["max_falhas"]))}
+        return {"changed": False, "parar": False}
 
     @staticmethod
     def _inventarios():
@@ -327,6 +366,8 @@ class ActionModule(ActionBase):
         if bem and not ensaio:
             f = rel.arquivos(rel.base_de(a["relatorio"]), a.get("rotulo", ""))
             rel.tira_da_lista(execucao, f["repetir"], loja)
+            for anterior in rel.le_execucao(execucao).get("continua", []):
+                rel.tira_da_lista(anterior["execucao"], anterior["repetir"], loja)
         resultado = {"changed": bool(r.get("changed")) or (linha["enviados"] or 0) > 0}
         if not bem:
             resultado.update(failed=True, msg=rel.linha_da_loja(loja, linha))
@@ -413,7 +454,7 @@ class ActionModule(ActionBase):
         def campo(chave, tipo):
             v = j.get(chave)
             if v is None:
-                return "" if tipo is str else None
+                return "" if tipo is str else [] if tipo is list else None
             if tipo is int:
                 if rel.inteiro(v) is None:
                     estranhos.append(chave)

@@ -302,8 +302,8 @@ def tira_da_lista(execucao, repetir, loja):
 LIMITES = ("-l", "--limit")
 EXTRAS = ("-e", "--extra-vars")
 # Left out of a re-run: its own id, the failure threshold a re-run of failing shops is bound to
-# exceed, and the pin of an earlier re-run (given again).
-FORA_DA_REPETICAO = ("leiaute_max_falhas", "leiaute_rotulo", "leiaute_sha256")
+# exceed, and the pins of an earlier re-run (given again).
+FORA_DA_REPETICAO = ("leiaute_max_falhas", "leiaute_rotulo", "leiaute_sha256", "leiaute_continua")
 
 
 def sem_variaveis(valor, fora):
