@@ -377,6 +377,8 @@ def linha_da_loja(loja, linha):
         t += "; bancos não enviados: " + curta(sem_envio)
     if r.get("arquivo_da_loja") == "mantido":
         t += "; o LEIAUTE.TXT da loja ficou como estava"
+    elif r.get("arquivo_da_loja") == "substituído" and r.get("situacao") != "concluída":
+        t += "; o LEIAUTE.TXT da loja já é o novo, e o ECF confirmou só parte dele"
     if r.get("copia"):
         t += "; o LEIAUTE.TXT anterior ficou em " + texto(r["copia"])
     return t
