@@ -31,7 +31,9 @@ coleta=$deploy/coleta.yml
 tmp=$(mktemp -d)
 trap '[ -n "${GUARDA:-}" ] || rm -rf "$tmp"' EXIT
 : >"$tmp/ansible.cfg"
+# Offline, nothing written outside the temporary folder, no configuration of the machine's.
 export LC_ALL=C.UTF-8 ANSIBLE_HOME="$tmp/ansible" ANSIBLE_LOCAL_TEMP="$tmp/ansible/tmp" \
+  ANSIBLE_REMOTE_TEMP="$tmp/ansible/remoto" TMPDIR="$tmp/ansible" \
   ANSIBLE_NOCOLOR=1 ANSIBLE_PIPELINING=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG="$tmp/ansible.cfg" \
   ANSIBLE_HOST_KEY_CHECKING=0 ANSIBLE_SSH_ARGS="-o ConnectTimeout=10 -o BatchMode=yes"
 mkdir -p "$tmp/ansible"
@@ -467,7 +469,7 @@ for cenario in "${cenarios[@]}"; do
     d=$tmp/$cenario
     pids=()
     trap 'simulador_para "${pids[@]}"' EXIT
-    export ANSIBLE_LOCAL_TEMP="$d/.ansible-tmp"
+    export ANSIBLE_LOCAL_TEMP="$d/.ansible-tmp" ANSIBLE_REMOTE_TEMP="$d/.ansible-remoto"
     "$cenario"
   ) >"$tmp/$cenario/saida.txt" 2>&1 &
   processo[$cenario]=$!
