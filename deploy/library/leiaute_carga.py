@@ -19,6 +19,8 @@ NOME = "LEIAUTE.TXT"
 # The program never waits past its own bounds; this only keeps a broken host from holding the
 # play for ever: 32,767 commands at the exchange's longest wait take far less.
 LIMITE_S = 3600
+# After Ctrl+C: the command in flight, eleven reads at the longest wait.
+LIMITE_PARADA_S = 700
 
 
 def procura(programa, ambiente):
@@ -50,15 +52,24 @@ def ambiente_do_programa(ambiente):
 
 def roda(argv, env):
     try:
-        p = subprocess.run(argv, env=env, capture_output=True, timeout=LIMITE_S, check=False)
-    except subprocess.TimeoutExpired:
-        return {"rc": -1, "stdout": "", "stderr": "o programa não terminou em %d s" % LIMITE_S}
+        p = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     except OSError as erro:
         return {"rc": -1, "stdout": "", "stderr": str(erro)}
+    try:
+        try:
+            saida, erros = p.communicate(timeout=LIMITE_S)
+        except KeyboardInterrupt:
+            # Ctrl+C reaches the program too, which stops after the command in flight and says
+            # so: its answer is still wanted.
+            saida, erros = p.communicate(timeout=LIMITE_PARADA_S)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return {"rc": -1, "stdout": "", "stderr": "o programa não terminou a tempo"}
     return {
         "rc": p.returncode,
-        "stdout": p.stdout.decode("utf-8", "replace"),
-        "stderr": p.stderr.decode("utf-8", "replace").strip(),
+        "stdout": saida.decode("utf-8", "replace"),
+        "stderr": erros.decode("utf-8", "replace").strip(),
     }
 
 
