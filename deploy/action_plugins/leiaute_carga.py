@@ -185,8 +185,12 @@ class ActionModule(ActionBase):
             v = hostvars[loja]
             arquivo = v.get("leiaute_arquivo")
             arquivos_usados.add(arquivo)
+            bancos_da_loja = (a.get("bancos") or {}).get(loja) or []
+            codigos = (verificacoes.get(arquivo) or {}).get("codigos") or []
             por_loja[loja] = {"arquivo": arquivo,
-                              "sha256": (verificacoes.get(arquivo) or {}).get("sha256", "")}
+                              "sha256": (verificacoes.get(arquivo) or {}).get("sha256", ""),
+                              # what the printer is to get, by code, as the report counts it
+                              "pedidos": [b[:3] for b in bancos_da_loja] or list(codigos)}
         pinado = a.get("sha256") or ""
         if pinado:
             outros = sorted({d["arquivo"] for d in por_loja.values() if d["sha256"] != pinado})
@@ -494,7 +498,9 @@ class ActionModule(ActionBase):
             bancos_nao_confirmados=faltam({"comandos": comandos, "nao_enviados": naoenv}),
             inicio=campo("inicio", str), fim=campo("fim", str), rotulo=campo("rotulo", str)),
             usuario=rel.texto(usuario) if isinstance(usuario, (str, int)) else "",
-            uid=uid, fonte=fonte)
+            uid=uid, fonte=fonte,
+            # the codes the load made a command for, for a run's summary (not a column)
+            _feitos=[rel.texto(c.get("codigo")) for c in comandos + naoenv if isinstance(c, dict)])
 
     def _recupera(self, a, task_vars):
         """coleta.yml with leiaute_rotulo: the summary and the re-run list of that run, from the
@@ -523,6 +529,10 @@ class ActionModule(ActionBase):
                 l["mensagem"] = rel.texto(l.get("mensagem")) + " (do registro da loja)"
                 l["sha256"] = l.get("sha256") or execucao["por_loja"][loja]["sha256"]
                 l["arquivo"] = execucao["por_loja"][loja]["arquivo"]
+                feitos = coletadas[-1].get("_feitos") or []
+                if l.get("situacao") != "concluída":
+                    l["bancos_nao_enviados"] = [c for c in dict.fromkeys(
+                        execucao["por_loja"][loja].get("pedidos", [])) if c not in feitos]
                 novas.append(l)
         if novas and not execucao.get("ensaio"):
             rel.anexa(base, novas)

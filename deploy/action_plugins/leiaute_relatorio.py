@@ -173,7 +173,9 @@ def em_csv(linhas, colunas, planilha=False):
 
 
 def em_json(linha):
-    # U+2028 and U+2029 escaped too: some readers split lines on them.
+    # U+2028 and U+2029 escaped too: some readers split lines on them. Keys that begin with
+    # "_" are the plugins' own, not the report's.
+    linha = {k: v for k, v in linha.items() if not k.startswith("_")}
     return (json.dumps(linha, ensure_ascii=False).replace("\u2028", "\\u2028")
             .replace("\u2029", "\\u2029") + "\n")
 

@@ -270,10 +270,19 @@ ctrl_c() {
   grep -q '^a execução foi interrompida antes de 1 loja(s), que não foram tentadas: c3' "$d/resumo.txt" ||
     falha "the interruption is not said"
   [ "$(cat "$d/relatorio-leiaute.corte.repetir")" = $'c2\nc3' ] || falha "the list after Ctrl+C"
-  # The documented command after a stop: the same summary and list from the shops' logs.
+  # The documented command after a stop: the same summary and list from the shops' logs, also
+  # for a shop whose line the stopped play never wrote (taken out of the report here).
+  python3 - "$d/relatorio-leiaute.jsonl" <<'FIM'
+import sys
+linhas = open(sys.argv[1], encoding="utf-8").read().split("\n")
+open(sys.argv[1], "w", encoding="utf-8").write("\n".join(l for l in linhas if '"loja": "c2"' not in l))
+FIM
   roda recupera "$coleta" -i lojas.yml -e leiaute_rotulo=corte -e "leiaute_relatorio_carga=$d/relatorio-leiaute.csv"
   [ "$status" -eq 0 ] || falha "coleta.yml with the run id ended with $status"
   tem '"c2: interrompida (status 130): Carga interrompida'
+  tem '(do registro da loja); bancos não confirmados: 001; bancos não enviados: 002'
+  nao_tem 'c2 recebeu só parte' "c2 got nothing confirmed: it is re-run whole"
+  [ "$(grep -c '"loja": "c2"' "$d/relatorio-leiaute.jsonl")" -eq 1 ] || falha "c2's line was not added back to the report"
   tem '"c3: não tentada: a execução parou antes desta loja"'
   tem '"3 loja(s): concluída 1, interrompida 1, não tentada 1"'
   [ "$(cat "$d/relatorio-leiaute.corte.repetir")" = $'c2\nc3' ] || falha "the list after coleta.yml"
