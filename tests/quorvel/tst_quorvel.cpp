@@ -384,10 +384,19 @@ class Par {
     if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0)
       throw std::runtime_error("pseudo-terminal");
     dispositivo_ = ptsname(fd_);
+    // As the simulated printer does: the line raw, and a slave of its own kept open, so that the
+    // settings the stand-in finds, and puts back at its close, are a printer line's (a pty
+    // left cooked would echo the printer's bytes back to it while the port is closed).
+    escravo_ = open(dispositivo_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    if (escravo_ < 0 || tcgetattr(escravo_, &t) != 0) throw std::runtime_error("pseudo-terminal");
+    cfmakeraw(&t);
+    if (tcsetattr(escravo_, TCSANOW, &t) != 0) throw std::runtime_error("pseudo-terminal");
     setenv(("QUORVEL_COM" + std::to_string(porta_)).c_str(), dispositivo_.c_str(), 1);
   }
   ~Par() {
     Desliga();
+    if (escravo_ >= 0) close(escravo_);
     unsetenv(("QUORVEL_COM" + std::to_string(porta_)).c_str());
   }
   Par(const Par &) = delete;
@@ -429,6 +438,7 @@ class Par {
  private:
   int porta_;
   int fd_ = -1;
+  int escravo_ = -1;
   std::string dispositivo_;
   std::string lido_;
 };
