@@ -3,7 +3,7 @@
 # own simulated printer, loaded by deploy/carga.yml; /usr/bin/time of ansible-playbook (user +
 # system, its children included: with local connections that is the modules and the program
 # too, so the figure is an upper bound of what the control machine spends) divided by N.
-# Prints figures; it is not a test.
+# Prints figures; it is not a test. The printers are simulador-ecf's (simulator/), started here.
 #
 #   bench/bench_implantacao.sh [BUILD_FOLDER] [N] [PLAYBOOK]
 #
@@ -18,15 +18,28 @@ simulador=$build/bin/simulador-ecf
 biblioteca=$build/lib/leiaute-cheque
 [ -x "$programa" ] && [ -x "$simulador" ] ||
   { echo "build leiaute-cheque and simulador-ecf in $build first" >&2; exit 1; }
-. "$raiz/tests/support/simulador.sh"
 
 tmp=$(mktemp -d)
 pids=()
 termina() {
-  simulador_para "${pids[@]}"
+  local p
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$tmp"
 }
 trap termina EXIT
+
+# The simulated printer (simulator/): simulador-ecf --pty prints its device on its first line.
+# Started straight from the build, as a shop's printer would be there.
+inicia_simulador() {
+  local registro=$1 saida linha=
+  exec {saida}< <(exec "$simulador" --pty --record "$registro")
+  pids+=("$!")
+  IFS= read -r -t 10 -u "$saida" linha || true
+  exec {saida}<&-
+  [ -c "$linha" ] || { echo "simulador-ecf não informou o pseudo-terminal (\"$linha\")" >&2; exit 1; }
+  dispositivo=$linha
+}
 
 printf '001 PRIMEIRO\r\n002 SEGUNDO\r\n003 TERCEIRO\r\n' >"$tmp/LEIAUTE.TXT"
 {
@@ -38,15 +51,14 @@ printf '001 PRIMEIRO\r\n002 SEGUNDO\r\n003 TERCEIRO\r\n' >"$tmp/LEIAUTE.TXT"
   echo "  hosts:"
 } >"$tmp/inventario.yml"
 for i in $(seq 1 "$n"); do
-  simulador_inicia "$simulador" "$tmp/ecf$i.txt"
-  pids+=("$SIMULADOR_PID")
+  inicia_simulador "$tmp/ecf$i.txt"
   cat >>"$tmp/inventario.yml" <<FIM
     loja$i:
       leiaute_porta: 1
       leiaute_velocidade: 115200
       leiaute_pasta: $tmp/loja$i
       leiaute_ambiente:
-        QUORVEL_COM1: $SIMULADOR_PTY
+        QUORVEL_COM1: $dispositivo
         LD_LIBRARY_PATH: $biblioteca
         XDG_STATE_HOME: $tmp/estado$i
 FIM

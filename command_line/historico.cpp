@@ -15,6 +15,7 @@
 
 #include "command_line/visivel.h"
 #include "loading/diario.h"
+#include "loading/json_linha.h"
 #include "loading/registro.h"
 #include "sistema.h"
 
@@ -260,7 +261,7 @@ std::optional<std::string> ComQuem(const std::string &linha, const char *fonte,
   (*j)["usuario"] = usuario;
   (*j)["uid"] = uid ? nlohmann::json(*uid) : nlohmann::json(nullptr);
   (*j)["fonte"] = fonte;
-  return j->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return carga::JsonEmLinha(*j);
 }
 
 // The last loads of a log file as --historico shows them; a failure to read it is said on

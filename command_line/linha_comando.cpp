@@ -15,6 +15,7 @@
 #include "command_line/status_saida.h"
 #include "command_line/visivel.h"
 #include "command_line/vista_terminal.h"
+#include "loading/json_linha.h"
 #include "loading/leiaute.h"
 #include "loading/registro.h"
 #include "loading/servico.h"
@@ -80,11 +81,10 @@ int ExecutaVerifica(bool json) {
   } catch (const std::exception &falha) {
     std::cerr << "leiaute-cheque: " << Visivel(falha.what()) << '\n';
     if (json)
-      std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
-                                  {"achados", nlohmann::json::array()},
-                                  {"mensagem", falha.what()},
-                                  {"status", Status::Falha}}
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+      std::cout << carga::JsonEmLinha(nlohmann::json{{"arquivo", kNomeLeiaute},
+                                                     {"achados", nlohmann::json::array()},
+                                                     {"mensagem", falha.what()},
+                                                     {"status", Status::Falha}})
                 << '\n';
     return Entregue(Status::Falha);
   }
@@ -96,12 +96,11 @@ int ExecutaVerifica(bool json) {
     if (verificacao.arquivo)
       for (const auto &linha : verificacao.arquivo->Linhas()) codigos.push_back(Utf8(linha.Codigo));
     const size_t linhas = codigos.size();
-    std::cout << nlohmann::json{{"arquivo", kNomeLeiaute},
-                                {"achados", AchadosEmJson(achados)},
-                                {"codigos", std::move(codigos)},
-                                {"linhas", linhas},
-                                {"status", status}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+    std::cout << carga::JsonEmLinha(nlohmann::json{{"arquivo", kNomeLeiaute},
+                                                   {"achados", AchadosEmJson(achados)},
+                                                   {"codigos", std::move(codigos)},
+                                                   {"linhas", linhas},
+                                                   {"status", status}})
               << '\n';
     return Entregue(status);
   }
@@ -132,13 +131,13 @@ int ExecutaSonda(const Opcoes &o) {
   const auto abertura = ecf::UltimaAbertura();
   if (status != Status::Concluida) std::cerr << "leiaute-cheque: " << Visivel(mensagem) << '\n';
   if (o.json)
-    std::cout << nlohmann::json{{"porta", *o.porta},
-                                {"velocidade", *o.velocidade},
-                                {"dispositivo", abertura ? abertura->dispositivo : ""},
-                                {"biblioteca", ecf::CaminhoBiblioteca()},
-                                {"mensagem", mensagem},
-                                {"status", status}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+    std::cout << carga::JsonEmLinha(
+                     nlohmann::json{{"porta", *o.porta},
+                                    {"velocidade", *o.velocidade},
+                                    {"dispositivo", abertura ? abertura->dispositivo : ""},
+                                    {"biblioteca", ecf::CaminhoBiblioteca()},
+                                    {"mensagem", mensagem},
+                                    {"status", status}})
               << '\n';
   else if (status == Status::Concluida)
     std::cout << mensagem << '\n';
@@ -250,9 +249,7 @@ void ImprimeTexto(const carga::ResultadoCarga &r) {
 
 // Standard output with --json: the load's summary, whatever the outcome.
 void ImprimeJson(const carga::PedidoCarga &pedido, const carga::ResultadoCarga &r) {
-  std::cout << carga::ResumoJson(pedido, r).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
-            << '\n';
+  std::cout << carga::JsonEmLinha(carga::ResumoJson(pedido, r)) << '\n';
 }
 
 // Parse, load, print, exit: the load service does every step and logs it.
@@ -274,6 +271,9 @@ int ExecutaLinhaComando(int argc, char **argv) {
   sistema::IgnoraPipeFechado();
   Opcoes o;
   if (const auto fim = LeOpcoes(argc, argv, o)) return *fim;
+  // Read by the stand-in at each open; a vendor's library has its own wait and ignores it.
+  if (o.esperaLeitura)
+    sistema::DefineAmbiente("QUORVEL_ESPERA_MS", std::to_string(*o.esperaLeitura));
   if (!o.pasta.empty()) {
     if (const std::string motivo = sistema::EntraNaPasta(o.pasta); !motivo.empty()) {
       std::cerr << "leiaute-cheque: não foi possível entrar na pasta " << Visivel(o.pasta) << ": "

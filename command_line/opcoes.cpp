@@ -283,6 +283,12 @@ struct Definicao {
                        "Identifica a execução (a de uma implantação, por exemplo) na linha do "
                        "registro e no --json")
             ->type_name("TEXTO"),
+        app.add_option("--espera-leitura", o.esperaLeitura,
+                       "Espera até MS ms por cada leitura da resposta de um comando (a biblioteca "
+                       "lê até 11 vezes; padrão 250), para um ECF lento; vai à biblioteca em "
+                       "QUORVEL_ESPERA_MS")
+            ->type_name("MS")
+            ->check(NumeroEntre(1, 60000, "um número de 1 a 60000")),
     };
     app.footer(Rodape(Nomes(tipos), Nomes(daCarga)));
   }

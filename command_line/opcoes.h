@@ -24,6 +24,8 @@ struct Opcoes {
   bool forca = false;       // a load sends a file that the check would refuse
   int32_t semResposta = 3;  // commands in a row without an answer that stop a load; 0: never
   std::string rotulo;       // the run's id, e.g. a roll-out's, written in the log line
+  // How long each read of an answer waits, in ms (a slow printer's); none: the library's own.
+  std::optional<int32_t> esperaLeitura;
 };
 
 // Parses argv into `o`. Gives the status to end with at once (help, version, a usage error,

@@ -66,4 +66,7 @@ Usuario UsuarioAtual();
 // The name of the user numbered `uid`, or the number itself when the system knows no name.
 std::string NomeDoUsuario(uint32_t uid);
 
+// Sets the environment variable `nome` to `valor` for this process and the library it loads.
+void DefineAmbiente(const std::string &nome, const std::string &valor);
+
 }  // namespace linha_comando::sistema

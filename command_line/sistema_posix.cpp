@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -129,6 +130,10 @@ std::string NomeDoUsuario(uint32_t uid) {
 Usuario UsuarioAtual() {
   const auto uid = static_cast<uint32_t>(getuid());
   return {uid, NomeDoUsuario(uid)};
+}
+
+void DefineAmbiente(const std::string &nome, const std::string &valor) {
+  (void)setenv(nome.c_str(), valor.c_str(), 1);
 }
 
 }  // namespace linha_comando::sistema

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -96,6 +97,10 @@ Usuario UsuarioAtual() {
   DWORD n = sizeof nome / sizeof nome[0];
   if (GetUserNameW(nome, &n) == 0 || n == 0) return {};
   return {std::nullopt, ecf::Utf8(std::wstring_view(nome, n - 1))};
+}
+
+void DefineAmbiente(const std::string &nome, const std::string &valor) {
+  (void)_putenv_s(nome.c_str(), valor.c_str());
 }
 
 }  // namespace linha_comando::sistema

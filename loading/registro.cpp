@@ -20,6 +20,7 @@
 
 #include "anexa.h"
 #include "diario_envio.h"
+#include "loading/json_linha.h"
 #include "loading/leiaute.h"
 #include "loading/sha256.h"
 #include "printer_link/ligacao.h"
@@ -144,7 +145,7 @@ void Anexa(const Resumo &resumo, const std::string &origem) {
   linha["pasta"] = std::string(pasta.begin(), pasta.end());
   linha["sha256"] = resumo.sha256;
   // A failure's text may carry bytes of the system's own locale: never let it stop the line.
-  const std::string texto = linha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string texto = JsonEmLinha(linha);
   EnviaAoDiario(linha, texto);
   AnexaLinha(CaminhoRegistro(), texto + '\n');
 }

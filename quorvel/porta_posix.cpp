@@ -57,6 +57,16 @@ int Espera(int fd, short eventos, PortaSerial::Relogio::time_point limite) {
 
 }  // namespace
 
+struct PortaSerial::Anterior {
+  termios modo{};
+};
+
+PortaSerial::PortaSerial() : anterior_(std::make_unique<Anterior>()) {}
+
+PortaSerial::~PortaSerial() {
+  Fecha();
+}
+
 std::string PortaSerial::Dispositivo(int32_t numero) {
   const std::string nome = "QUORVEL_COM" + std::to_string(numero);
   if (const char *v = std::getenv(nome.c_str()); v != nullptr && *v != '\0') return v;
@@ -88,18 +98,24 @@ int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
     close(fd);
     return r;
   }
-  if (!ModoCru(fd, velo)) {
+  // The settings as found, put back by Fecha. Input waiting on the line is not flushed: a
+  // probe that sends nothing leaves it to whoever reads the port next, and a load drops it
+  // before each frame (Descarta), where it would belong to an earlier link.
+  if (tcgetattr(fd, &anterior_->modo) != 0 || !ModoCru(fd, velo)) {
     const int16_t r = Falha(QUORVEL_NAO_SERIAL);
     close(fd);
     return r;
   }
-  tcflush(fd, TCIOFLUSH);  // whatever waited on the line belongs to an earlier link
   fd_ = fd;
   return QUORVEL_OK;
 }
 
 void PortaSerial::Fecha() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // At once, not after draining: every frame sent was answered or given up on before a close.
+  // A hung-up line refuses it; nothing is left to put back then.
+  (void)tcsetattr(fd_, TCSANOW, &anterior_->modo);
+  close(fd_);
   fd_ = -1;
 }
 

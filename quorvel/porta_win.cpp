@@ -56,6 +56,18 @@ int16_t ErroEs(DWORD e) {
 
 }  // namespace
 
+struct PortaSerial::Anterior {
+  DCB dcb{};
+  COMMTIMEOUTS tempos{};
+  bool guardado = false;  // both read at the open, so both can be put back
+};
+
+PortaSerial::PortaSerial() : anterior_(std::make_unique<Anterior>()) {}
+
+PortaSerial::~PortaSerial() {
+  Fecha();
+}
+
 std::string PortaSerial::Dispositivo(int32_t numero) {
   return "COM" + std::to_string(numero);
 }
@@ -103,6 +115,9 @@ int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   bool certo = GetCommState(h, &dcb) != 0;
+  // The settings as found, put back by Fecha.
+  anterior_->dcb = dcb;
+  anterior_->guardado = certo && GetCommTimeouts(h, &anterior_->tempos) != 0;
   if (certo) {
     dcb.BaudRate = static_cast<DWORD>(velocidade);
     dcb.ByteSize = 8;
@@ -132,14 +147,20 @@ int16_t PortaSerial::Abre(int32_t numero, int32_t velocidade) {
     CloseHandle(h);
     return r;
   }
-  // Whatever waited on the line belongs to an earlier link.
-  PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+  // Input waiting on the line is left there: a probe sends nothing, and a load drops it before
+  // each frame (Descarta).
+  PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR);
   handle_ = h;
   return QUORVEL_OK;
 }
 
 void PortaSerial::Fecha() {
-  if (handle_ != nullptr) CloseHandle(Handle(handle_));
+  if (handle_ == nullptr) return;
+  if (anterior_->guardado) {
+    SetCommState(Handle(handle_), &anterior_->dcb);
+    SetCommTimeouts(Handle(handle_), &anterior_->tempos);
+  }
+  CloseHandle(Handle(handle_));
   handle_ = nullptr;
 }
 

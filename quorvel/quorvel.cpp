@@ -25,6 +25,8 @@ using Relogio = quorvel::PortaSerial::Relogio;
 
 struct Ligacao {
   int32_t velocidade = 0;
+  // How long a read waits for its answer, taken at the open (EsperaDaLeitura).
+  std::chrono::milliseconds espera{QUORVEL_ESPERA_LEITURA_MS};
   bool aguardando = false;  // a frame was sent and its answer not yet taken
   std::string entrada;      // bytes received and not yet accounted for
 };
@@ -80,6 +82,18 @@ const char *NomeResultado(int16_t r) {
     default:
       return r > 0 ? "aceite" : "falha";
   }
+}
+
+// The read's wait: QUORVEL_ESPERA_MS when it is a whole number of milliseconds from 1 to
+// 60000 (a slow printer's, set by the program's --espera-leitura), otherwise the library's
+// QUORVEL_ESPERA_LEITURA_MS.
+std::chrono::milliseconds EsperaDaLeitura() {
+  const char *v = std::getenv("QUORVEL_ESPERA_MS");
+  if (v == nullptr || *v == '\0' || std::strlen(v) > 5 ||
+      std::strspn(v, "0123456789") != std::strlen(v))
+    return std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
+  const long ms = std::strtol(v, nullptr, 10);
+  return std::chrono::milliseconds(ms >= 1 && ms <= 60000 ? ms : QUORVEL_ESPERA_LEITURA_MS);
 }
 
 // "serial" in any case.
@@ -231,7 +245,7 @@ int16_t Le(char *resposta, int32_t tamanho, const char *tipo) {
     return r;
   }
 
-  const auto limite = Relogio::now() + std::chrono::milliseconds(QUORVEL_ESPERA_LEITURA_MS);
+  const auto limite = Relogio::now() + ligacao.espera;
   bool lixo = false;
   for (;;) {
     const quorvel::Resposta r = quorvel::ExaminaResposta(ligacao.entrada, seq);
@@ -281,13 +295,19 @@ QUORVEL_API int16_t QUORVEL_CALL ECFOpenSerial(int32_t numero, int32_t velocidad
     motivo = "tipo diferente de \"serial\"";
   } else {
     r = DaPorta(porta.Abre(numero, velocidade));
-    if (r == QUORVEL_OK) ligacao.velocidade = velocidade;
+    if (r == QUORVEL_OK) {
+      ligacao.velocidade = velocidade;
+      ligacao.espera = EsperaDaLeitura();
+    }
     motivo = r == QUORVEL_OK ? "" : causa;
   }
   ultima = {TipoAbertura(r), dispositivo, motivo};
   Rastro("abre Com%d (%s) a %d bit/s: %d%s", numero,
          dispositivo.empty() ? "nenhum dispositivo" : dispositivo.c_str(), velocidade, r,
-         r == QUORVEL_OK ? " aberta" : CausaSistema(r).c_str());
+         r == QUORVEL_OK ? (" aberta; cada leitura espera até " +
+                            std::to_string(ligacao.espera.count()) + " ms")
+                               .c_str()
+                         : CausaSistema(r).c_str());
   return r;
 }
 

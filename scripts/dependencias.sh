@@ -28,12 +28,13 @@ PACOTES_PACOTE=(dpkg-dev file lintian)
 # the package test validates the desktop entry
 # (desktop-file-utils) and the AppStream metadata (appstream), and renders the manual pages
 # (man-db, groff-base), the Portuguese ones under a pt_BR locale that it builds for itself;
-# ansible-core runs the roll-out playbook (deploy/) in its test; tmux gives the command line's
+# ansible-core runs the roll-out playbook (deploy/) in its tests, openssh-client gives one of
+# them a shop it cannot reach; tmux gives the command line's
 # progress line a real terminal of a chosen width; locales (localedef) and libc-l10n build a
 # pt_BR locale and give the system's error texts in it.
 PACOTES_TESTE=(libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils libxcb1-dev imagemagick tmux
   locales libc-l10n
-  qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core)
+  qt6-gtk-platformtheme desktop-file-utils appstream man-db groff-base ansible-core openssh-client)
 # The fuzzing build: clang with libFuzzer.
 PACOTES_FUZZ=(clang libclang-rt-14-dev)
 # Static analysis.

@@ -19,6 +19,8 @@ NOME = "LEIAUTE.TXT"
 # The program never waits past its own bounds; this only keeps a broken host from holding the
 # play for ever: 32,767 commands at the exchange's longest wait take far less.
 LIMITE_S = 3600
+# After Ctrl+C: the command in flight, eleven reads at the longest wait.
+LIMITE_PARADA_S = 700
 
 
 def procura(programa, ambiente):
@@ -50,22 +52,31 @@ def ambiente_do_programa(ambiente):
 
 def roda(argv, env):
     try:
-        p = subprocess.run(argv, env=env, capture_output=True, timeout=LIMITE_S, check=False)
-    except subprocess.TimeoutExpired:
-        return {"rc": -1, "stdout": "", "stderr": "o programa não terminou em %d s" % LIMITE_S}
+        p = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     except OSError as erro:
         return {"rc": -1, "stdout": "", "stderr": str(erro)}
+    try:
+        try:
+            saida, erros = p.communicate(timeout=LIMITE_S)
+        except KeyboardInterrupt:
+            # Ctrl+C reaches the program too, which stops after the command in flight and says
+            # so: its answer is still wanted.
+            saida, erros = p.communicate(timeout=LIMITE_PARADA_S)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return {"rc": -1, "stdout": "", "stderr": "o programa não terminou a tempo"}
     return {
         "rc": p.returncode,
-        "stdout": p.stdout.decode("utf-8", "replace"),
-        "stderr": p.stderr.decode("utf-8", "replace").strip(),
+        "stdout": saida.decode("utf-8", "replace"),
+        "stderr": erros.decode("utf-8", "replace").strip(),
     }
 
 
 def com_json(saida):
     """The program's last line of standard output as a JSON object, or None (an older program,
-    a usage error, a crash)."""
-    linhas = saida["stdout"].strip().splitlines()
+    a usage error, a crash). Lines are split on "\n" alone: U+2028 and the like may be text."""
+    linhas = [l for l in saida["stdout"].split("\n") if l.strip()]
     try:
         objeto = json.loads(linhas[-1]) if linhas else None
     except ValueError:
@@ -74,30 +85,36 @@ def com_json(saida):
     return saida
 
 
-def grava(pasta, conteudo, copia):
-    """Writes LEIAUTE.TXT in `pasta` unless it already holds these bytes. With `copia`, a
-    different file it replaces is kept beside it as LEIAUTE.TXT.AAAAMMDD-HHMMSS. Gives
-    (written, the copy's path or "")."""
-    os.makedirs(pasta, mode=0o755, exist_ok=True)
-    destino = os.path.join(pasta, NOME)
-    anterior = None
+def historico(programa, env, n):
+    """The shop's last `n` log lines, as objects (anything else skipped), and how many lines
+    were skipped; ([], 0) when the log cannot be read."""
+    saida = roda([programa, "--historico", str(n), "--json"], env)
+    linhas, ignoradas = [], 0
+    for texto in saida["stdout"].split("\n"):
+        if not texto.strip():
+            continue
+        try:
+            objeto = json.loads(texto)
+        except ValueError:
+            objeto = None
+        if isinstance(objeto, dict):
+            linhas.append(objeto)
+        else:
+            ignoradas += 1
+    return saida, linhas, ignoradas
+
+
+def le_bytes(caminho, limite=1 << 20):
     try:
-        with open(destino, "rb") as f:
-            anterior = f.read()
-    except FileNotFoundError:
-        pass
-    if anterior == conteudo:
-        return False, ""
-    guardada = ""
-    if copia and anterior is not None:
-        base = destino + datetime.datetime.now().strftime(".%Y%m%d-%H%M%S")
-        guardada, n = base, 1
-        while os.path.lexists(guardada):
-            n += 1
-            guardada = "%s-%d" % (base, n)
-        shutil.copy2(destino, guardada)
-    # Written beside and renamed over: a load never sees half a file.
-    fd, temporario = tempfile.mkstemp(prefix=".LEIAUTE.", dir=pasta)
+        with open(caminho, "rb") as f:
+            return f.read(limite)
+    except OSError:
+        return None
+
+
+def grava_inteiro(destino, conteudo):
+    """Written beside and renamed over: a load never sees half a file."""
+    fd, temporario = tempfile.mkstemp(prefix=".LEIAUTE.", dir=os.path.dirname(destino))
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(conteudo)
@@ -106,7 +123,51 @@ def grava(pasta, conteudo, copia):
     except BaseException:
         os.unlink(temporario)
         raise
-    return True, guardada
+
+
+def grava(pasta, conteudo, copia):
+    """Writes LEIAUTE.TXT in `pasta` unless it already holds these bytes. With `copia`, a
+    different file it replaces is kept beside it as LEIAUTE.TXT.AAAAMMDD-HHMMSS. Gives
+    (written, the copy's path or "", the bytes it replaced or None)."""
+    os.makedirs(pasta, mode=0o755, exist_ok=True)
+    destino = os.path.join(pasta, NOME)
+    anterior = le_bytes(destino, 1 << 26)
+    if anterior == conteudo:
+        return False, "", None
+    guardada = ""
+    if copia and anterior is not None:
+        base = destino + datetime.datetime.now().strftime(".%Y%m%d-%H%M%S")
+        guardada, n = base, 1
+        while os.path.lexists(guardada):
+            n += 1
+            guardada = "%s-%d" % (base, n)
+        shutil.copy2(destino, guardada)
+    grava_inteiro(destino, conteudo)
+    return True, guardada, anterior
+
+
+def chegou(saida):
+    """Whether the load reached the printer: it ended with 0, or the printer confirmed some of
+    its commands (a partial outcome, named in the report)."""
+    if saida.get("rc") == 0:
+        return True
+    j = saida.get("json") or {}
+    comandos = j.get("comandos") if isinstance(j.get("comandos"), list) else []
+    return any(isinstance(c, dict) and isinstance(c.get("resultado"), int)
+               and c["resultado"] > 0 for c in comandos)
+
+
+def desfaz(pasta, anterior, copia):
+    """Puts the shop's LEIAUTE.TXT back as it was before a load that never reached the
+    printer: the shop's file keeps saying what its printer holds."""
+    destino = os.path.join(pasta, NOME)
+    if anterior is None:
+        if os.path.lexists(destino):
+            os.unlink(destino)
+    else:
+        grava_inteiro(destino, anterior)
+    if copia and os.path.lexists(copia):
+        os.unlink(copia)
 
 
 def main():
@@ -125,6 +186,8 @@ def main():
             "forca": {"type": "bool", "default": False},
             "rotulo": {"type": "str", "default": ""},
             "ultimas": {"type": "int", "default": 1},
+            "espera": {"type": "int", "default": 0},
+            "pular_sha256": {"type": "str", "default": ""},
         },
         supports_check_mode=True,
     )
@@ -146,38 +209,61 @@ def main():
         m.exit_json(changed=False, programa=programa, **com_json(saida))
 
     if a["modo"] == "sonda":
-        m.exit_json(changed=False, programa=programa, **com_json(roda([programa, "--sonda"] + porta + ["--json"], env)))
+        # Read-only: the probe, the shop's last load and its LEIAUTE.TXT with its codes.
+        saida = com_json(roda([programa, "--sonda"] + porta + ["--json"], env))
+        _, linhas, _ = historico(programa, env, 1)
+        atual = le_bytes(os.path.join(a["pasta"], NOME)) if a["pasta"] else None
+        atuais = None
+        if atual is not None:
+            codigos = roda([programa, "--codigos", "-C", a["pasta"]], env)
+            if codigos["rc"] == 0:
+                atuais = codigos["stdout"].split("\n")[:-1]
+        m.exit_json(changed=False, programa=programa, historico=linhas[-1] if linhas else None,
+                    atual=base64.b64encode(atual).decode() if atual is not None else None,
+                    atuais=atuais, **saida)
 
     if a["modo"] == "historico":
-        saida = roda([programa, "--historico", str(a["ultimas"]), "--json"], env)
-        linhas = []
-        for texto in saida["stdout"].splitlines():
-            try:
-                objeto = json.loads(texto)
-            except ValueError:
-                continue
-            if isinstance(objeto, dict):
-                linhas.append(objeto)
+        saida, linhas, ignoradas = historico(programa, env, a["ultimas"])
         saida["json"] = None
-        m.exit_json(changed=False, programa=programa, linhas=linhas, **saida)
+        m.exit_json(changed=False, programa=programa, linhas=linhas, ignoradas=ignoradas, **saida)
+
+    # The shop's last load was this very file, whole, and it ended well: nothing to send.
+    if a["pular_sha256"] and a["tipo"] == "total":
+        _, linhas, _ = historico(programa, env, 1)
+        h = linhas[-1] if linhas else {}
+        if (str(h.get("tipo", "")).lower() == "total" and h.get("status") == 0
+                and h.get("sha256") == a["pular_sha256"]):
+            m.exit_json(changed=False, programa=programa, igual=h, rc=0, stdout="", stderr="",
+                        json=None)
 
     # A partial load runs from a file of its own: the shop's LEIAUTE.TXT stays the whole file
     # of its last total load, with every line the printer was given.
-    pasta = a["pasta"] if a["tipo"] == "total" else os.path.join(a["pasta"], "parcial")
+    total = a["tipo"] == "total"
+    pasta = a["pasta"] if total else os.path.join(a["pasta"], "parcial")
     try:
-        gravou, copia = grava(pasta, base64.b64decode(a["conteudo"]), a["tipo"] == "total")
+        gravou, copia, anterior = grava(pasta, base64.b64decode(a["conteudo"]), total)
     except OSError as erro:
         m.exit_json(changed=False, programa=programa, rc=-1, stdout="", json=None,
                     stderr="não foi possível gravar %s em %s: %s" % (NOME, pasta, erro))
     argv = [programa, "--" + a["tipo"]]
-    for banco in a["bancos"] if a["tipo"] == "parcial" else []:
+    for banco in a["bancos"] if not total else []:
         argv += ["--parcial", banco] if len(argv) > 2 else [banco]
     argv += porta + ["-C", pasta, "--json"] + (["--forca"] if a["forca"] else [])
-    saida = roda(argv + (["--rotulo", a["rotulo"]] if a["rotulo"] else []), env)
-    # A program from before --rotulo refuses it as a usage error before doing anything.
-    if a["rotulo"] and saida["rc"] == 2 and "--rotulo" in saida["stderr"]:
-        saida = roda(argv, env)
-    m.exit_json(changed=gravou, programa=programa, copia=copia, pasta=pasta, **com_json(saida))
+    argv += ["--espera-leitura", str(a["espera"])] if a["espera"] > 0 else []
+    saida = {"rc": -1, "stdout": "", "stderr": "a carga não terminou", "json": None}
+    try:
+        saida = com_json(roda(argv + (["--rotulo", a["rotulo"]] if a["rotulo"] else []), env))
+        # A program from before --rotulo refuses it as a usage error before doing anything.
+        if a["rotulo"] and saida["rc"] == 2 and "--rotulo" in saida["stderr"]:
+            saida = com_json(roda(argv, env))
+    finally:
+        # Only a load that reached the printer leaves its file as the shop's LEIAUTE.TXT.
+        mantido = total and gravou and not chegou(saida)
+        if mantido:
+            desfaz(pasta, anterior, copia)
+    situacao = "" if not total else "mantido" if mantido else "substituído" if gravou else "já era este"
+    m.exit_json(changed=gravou and not mantido, programa=programa,
+                copia="" if mantido else copia, pasta=pasta, arquivo_da_loja=situacao, **saida)
 
 
 if __name__ == "__main__":

@@ -146,3 +146,36 @@ TEST_F(ContraOSimulador, NaoConfirmadosDizemODispositivo) {
 }
 
 }  // namespace
+
+namespace {
+
+// --espera-leitura reaches the stand-in: a printer answering in 400 ms loads with the library's
+// own wait (eleven reads of 250 ms), and is given up on when each read waits 20 ms; and the
+// --json line and the log's keep a U+2028 in the device's name as its escape, on one line.
+TEST_F(ContraOSimulador, EsperaDaLeituraChegaABiblioteca) {
+  Simulador sim({"--delay", "400"});
+  pasta_.Escreve("LEIAUTE.TXT", "001 A\r\n");
+  const Saida curta = Roda(sim, {"--espera-leitura", "20", "--sem-resposta", "1", "--json"});
+  EXPECT_EQ(curta.status, 1) << curta.erros;
+  EXPECT_NE(curta.saida.find("não respondeu"), std::string::npos) << curta.saida;
+  const Saida padrao = Roda(sim, {"--json"});
+  EXPECT_EQ(padrao.status, 0) << padrao.erros;
+
+  const auto link = pasta_ / "tty\u2028um";
+  std::filesystem::create_symlink(sim.Dispositivo(), link);
+  auto ambiente = teste::AmbienteDoTecnico(pasta_);
+  ambiente["LD_LIBRARY_PATH"] = pasta_ / "nenhuma";
+  ambiente["QUORVEL_COM1"] = link;
+  const Saida s = Executa(caminho::kLeiauteCheque,
+                          {"--total", "--porta", "1", "--velocidade", "9600", "--json"}, ambiente,
+                          pasta_.Caminho().string());
+  EXPECT_EQ(s.status, 0) << s.erros;
+  EXPECT_EQ(s.saida.find("\u2028"), std::string::npos) << s.saida;
+  EXPECT_NE(s.saida.find("tty\\u2028um"), std::string::npos) << s.saida;
+  EXPECT_EQ(nlohmann::json::parse(s.saida)["dispositivo"], link);
+  const std::string log = pasta_.Le("estado/leiaute-cheque/cargas.jsonl");
+  EXPECT_EQ(log.find("\u2028"), std::string::npos);
+  EXPECT_NE(log.find("tty\\u2028um"), std::string::npos);
+}
+
+}  // namespace

@@ -129,11 +129,14 @@ roda check -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --chec
 tem 'TASK [Roda leiaute-cheque --verifica --json]'
 [ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja1 -> localhost]' ] ||
   falha "the check should run on the control machine, which has the program"
-tem "\"loja1: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
-tem "\"loja2: enviaria: carga total de 3 leiaute(s) (001, 002, 003) para a Com 2 a 19200 bit/s; porta aberta e fechada\""
-tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
-tem "\"loja4: sonda 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
-tem "\"loja5: sonda 1: Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -5): $dev5 está em uso por outro programa"
+tem "loja1: enviaria (status 0): carga total de 3 leiaute(s) (001, 002, 003) para a Com 1 a 9600 bit/s; porta aberta e fechada; a loja tem: nenhuma carga registrada"
+tem "loja2: enviaria (status 0): carga total de 3 leiaute(s) (001, 002, 003) para a Com 2 a 19200 bit/s; porta aberta e fechada"
+tem "loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja; instale o pacote leiaute-cheque, ou dê -e leiaute_deb="
+tem "loja4: sem dispositivo (status 1): sonda: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+tem "loja5: porta ocupada (status 1): sonda: Erro Ao Abrir a Porta: Com 1 a 9600 bit/s (ECFOpenSerial devolveu -5): $dev5 está em uso por outro programa"
+tem '5 loja(s): enviaria 2, porta ocupada 1, sem dispositivo 1, sem programa 1'
+# --check writes a report of its own, never the load's.
+[ -s "$tmp/relatorio.ensaio.csv" ] && [ ! -e "$relatorio" ] || falha "--check wrote into the load report"
 recap loja1 0
 recap loja4 1
 recap loja5 1
@@ -144,7 +147,7 @@ recap loja5 1
 # ...and for one bank, and for a bank that the file lacks
 roda check_parcial -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --check \
   -e leiaute_tipo=parcial -e leiaute_banco=002
-tem '"loja1: enviaria: carga parcial de 1 leiaute(s) (002) para a Com 1 a 9600 bit/s; porta aberta e fechada"'
+tem 'loja1: enviaria (status 0): carga parcial de 1 leiaute(s) (002) para a Com 1 a 9600 bit/s; porta aberta e fechada;'
 # A bank that the file lacks is refused once, before any shop, with the codes the file has.
 roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
   -e leiaute_tipo=parcial -e leiaute_banco=999
@@ -152,13 +155,14 @@ roda check_sem_banco -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.T
 tem 'o banco 999 não está no LEIAUTE.TXT, que tem 001, 002, 003; nenhuma loja foi tocada'
 nao_tem 'TASK [Carrega os leiautes no ECF]'
 # A bank written as a number (YAML's 001 without quotes) is refused, saying to quote it.
-cp "$relatorio" "$tmp/relatorio_antes.csv"
+relatorios() { cat "$tmp"/relatorio* 2>/dev/null | sha256sum; }
+antes_numero=$(relatorios)
 roda numero -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" \
   -e '{"leiaute_tipo": "parcial", "leiaute_banco": 1}'
 [ "$status" -ne 0 ] || falha "a bank given as a number passed"
 tem 'leiaute_banco é o número 1, não um código de banco (no YAML, 001 sem aspas vira 1): escreva-o entre aspas'
 nao_tem 'TASK [Carrega os leiautes no ECF]'
-cmp -s "$relatorio" "$tmp/relatorio_antes.csv" || falha "a refused play wrote to the report"
+[ "$(relatorios)" = "$antes_numero" ] || falha "a refused play wrote to the report"
 
 # --- a file whose findings block a load: stopped before any shop, in check mode too
 for modo in carga check; do
@@ -179,11 +183,11 @@ roda informa -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/TAB.TXT" --check 
 [ "$status" -eq 0 ] || falha "a finding that does not block stopped the play ($status)"
 tem '"linha 1: tabulação dentro da linha'
 nao_tem '(impede a carga)'
-tem "\"loja1: enviaria: carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s; porta aberta e fechada\""
+tem "loja1: enviaria (status 0): carga total de 2 leiaute(s) (001, 002) para a Com 1 a 9600 bit/s; porta aberta e fechada;"
 
 # --- the load: loja1 loads, loja2's printer refuses, loja3 has no program, loja4's device is
 # missing, loja5's port is busy; one summary, one report (--check's lines set aside)
-rm -f "$relatorio" "$tmp/relatorio.jsonl"
+rm -f "$tmp"/relatorio*
 roda carga -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT"
 [ "$status" -eq 2 ] || falha "ansible-playbook ended with $status, expected 2 (a shop failed)"
 recap loja1 0
@@ -191,15 +195,18 @@ recap loja2 1
 recap loja3 1
 recap loja4 1
 recap loja5 1
-tem 'TASK [Resumo de todas as lojas]'
-tem '"loja1: status 0: Alteração Concluída !!!"'
-tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002, 003"'
-tem "\"loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja\""
-tem "\"loja4: status 1: Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+tem 'RESUMO DA EXECUÇÃO '
+tem 'loja1: concluída (status 0): Alteração Concluída !!!'
+# A printer that refuses every command gets a hint at the cause; its shop's file stays.
+tem 'loja2: não confirmada (status 3): O ECF não confirmou 3 de 3 comandos!!!; o ECF recusou todos os comandos que respondeu: a ligação funciona'
+tem '; bancos não confirmados: 001, 002, 003; o LEIAUTE.TXT da loja ficou como estava'
+tem "loja3: sem programa: $tmp/nao-instalado/leiaute-cheque não está instalado nesta loja"
+tem "loja4: sem dispositivo (status 1): Erro Ao Abrir a Porta: Com 3 a 9600 bit/s (ECFOpenSerial devolveu -4): $tmp/ttyUSB9 não existe"
+tem '5 loja(s): concluída 1, não confirmada 1, porta ocupada 1, sem dispositivo 1, sem programa 1'
 echo "--- $relatorio"
 cat "$relatorio"
 # The report: a header, then one line per shop in CSV and in JSON lines.
-[ "$(head -n1 "$relatorio")" = 'loja,dispositivo,tipo,banco,status,mensagem,enviados,total,bancos_nao_confirmados,bancos_nao_enviados,sha256,inicio,fim,rotulo' ] ||
+[ "$(head -n1 "$relatorio")" = 'loja,situacao,status,mensagem,arquivo,sha256,tipo,banco,dispositivo,enviados,total,bancos_nao_confirmados,bancos_nao_enviados,arquivo_da_loja,copia,inicio,fim,rotulo' ] ||
   falha "the report's header: $(head -n1 "$relatorio")"
 [ "$(wc -l <"$relatorio")" -eq 6 ] && [ "$(wc -l <"$tmp/relatorio.jsonl")" -eq 5 ] ||
   falha "the report should hold five shops: $(cat "$relatorio")"
@@ -210,25 +217,27 @@ for l in open(sys.argv[1]):
     if j["loja"] == sys.argv[2]: print(json.dumps([j[k] for k in sys.argv[3:]], ensure_ascii=False))' "$tmp/relatorio.jsonl" "$@"; }
 [ "$(linha_de loja1 dispositivo tipo status enviados sha256)" = "[\"$dev1\", \"total\", 0, 3, \"$soma\"]" ] ||
   falha "loja1's report line: $(linha_de loja1 dispositivo tipo status enviados sha256)"
-[ "$(linha_de loja2 status bancos_nao_confirmados)" = '[3, "001 002 003"]' ] ||
+[ "$(linha_de loja2 status bancos_nao_confirmados)" = '[3, ["001", "002", "003"]]' ] ||
   falha "loja2's report line: $(linha_de loja2 status bancos_nao_confirmados)"
-[ "$(linha_de loja3 status)" = '["sem programa"]' ] || falha "loja3's report line"
-grep -q "^loja5,$dev5,total,,1,Erro Ao Abrir a Porta" "$relatorio" || falha "loja5's CSV line: $(cat "$relatorio")"
+[ "$(linha_de loja3 situacao status)" = '["sem programa", null]' ] || falha "loja3's report line"
+grep -q "^loja5,porta ocupada,1,Erro Ao Abrir a Porta" "$relatorio" || falha "loja5's CSV line: $(cat "$relatorio")"
 rotulo=$(linha_de loja1 rotulo)
 [ "$(linha_de loja4 rotulo)" = "$rotulo" ] && [ "$rotulo" != '[""]' ] || falha "one run id for every shop: $rotulo"
 # The run id reaches the shop's own log.
 grep -qF "\"rotulo\":${rotulo:1:-1}" "$tmp/estado1/leiaute-cheque/cargas.jsonl" || falha "loja1's log lacks the run id"
 # The command that re-runs the shops not at status 0, and their list.
-repetir=$(grep -o 'para repetir só elas: ansible-playbook [^"]*' "$saida" | sed 's/^para repetir só elas: //')
+repetir=$(sed -n 's/^.* sem status 0; para repetir só elas: //p' "$saida")
 [ -n "$repetir" ] || falha "the summary gives no re-run command"
-[[ "$repetir" == *"--limit @$tmp/relatorio.repetir" ]] || falha "the re-run command: $repetir"
-[ "$(cat "$tmp/relatorio.repetir")" = $'loja2\nloja3\nloja4\nloja5' ] || falha "the re-run list: $(cat "$tmp/relatorio.repetir")"
-tem 'fatal: [loja2]: FAILED! => {"changed": false, "msg": "O ECF não confirmou 3 de 3 comandos!!!"}'
-nao_tem 'status 2' "a shop without the program is not a usage error"
-# The summary comes once, before the shops that did not load are failed.
-[ "$(grep -c 'TASK \[Resumo de todas as lojas\]' "$saida")" -eq 1 ] || falha "the summary is not one"
-[ "$(grep -n 'TASK \[Resumo' "$saida" | cut -d: -f1)" -lt "$(grep -n 'fatal: \[loja2\]' "$saida" | cut -d: -f1)" ] ||
-  falha "the summary should come before the failures"
+id=${rotulo:2:-2}
+lista=$tmp/relatorio.$id.repetir
+[[ "$repetir" == *"--limit @$lista" ]] || falha "the re-run command: $repetir"
+[ "$(cat "$lista")" = $'loja2\nloja3\nloja4\nloja5' ] || falha "the re-run list: $(cat "$lista")"
+tem 'fatal: [loja2]: FAILED! => {"changed": true, "msg": "loja2: não confirmada (status 3): O ECF não confirmou 3 de 3 comandos!!!'
+nao_tem 'erro de uso' "a shop without the program is not a usage error"
+# The summary comes once, at the very end, after Ansible's own recap.
+[ "$(grep -c '^RESUMO DA EXECUÇÃO' "$saida")" -eq 1 ] || falha "the summary is not once"
+[ "$(grep -n '^RESUMO DA EXECUÇÃO' "$saida" | cut -d: -f1)" -gt "$(grep -n '^PLAY RECAP' "$saida" | cut -d: -f1)" ] ||
+  falha "the summary should come at the end"
 esperado=$'*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|003 TERCEIRO'
 [ "$(gravado loja1)" = "$esperado" ] || falha "loja1's printer holds: $(gravado loja1)"
 [ -z "$(gravado loja2)" ] || falha "loja2's printer refuses everything, yet recorded some"
@@ -246,10 +255,11 @@ echo "=== repete (status $status)"
 cat "$saida"
 [ "$status" -eq 2 ] || falha "the re-run ended with $status, expected 2"
 nao_tem 'loja1' "the re-run reached loja1, which had loaded"
-tem '"loja5: status 0: Alteração Concluída !!!"'
+tem 'loja5: concluída (status 0): Alteração Concluída !!!'
 [ "$(gravado loja1)" = "$antes" ] || falha "the re-run sent to loja1 again"
 [ "$(gravado loja5)" = "$esperado" ] || falha "loja5's printer holds: $(gravado loja5)"
-[ "$(cat "$tmp/relatorio.repetir")" = $'loja2\nloja3\nloja4' ] || falha "the second re-run list: $(cat "$tmp/relatorio.repetir")"
+# The re-run goes on with the run it repeats: loja5 leaves the first run's list too.
+[ "$(cat "$lista")" = $'loja2\nloja3\nloja4' ] || falha "the first run's list after the re-run: $(cat "$lista")"
 [ "$(wc -l <"$tmp/relatorio.jsonl")" -eq 9 ] || falha "the re-run's four shops were not appended to the report"
 
 # --- the control machine without the program (a name that no PATH of this machine has, so
@@ -297,16 +307,18 @@ chmod +x "$tmp/antigo/leiaute-cheque-loja"
 ! command -v leiaute-cheque-loja >/dev/null || falha "the program is on this test's own PATH"
 roda primeira_loja -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" --check
 [ "$status" -ne 0 ] || falha "the shop's check should have stopped the repeated code"
-tem 'TASK [Procura o programa nas lojas]'
-[ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json]' "$saida" | tail -n1)" = 'ok: [loja3 -> loja1]' ] ||
+# The first shop, loja3, lacks it too: then the others are asked, and loja1 checks it, once.
+tem 'TASK [Procura o programa nas outras lojas]'
+[ "$(grep -A1 -F 'TASK [Roda leiaute-cheque --verifica --json noutra loja]' "$saida" | tail -n1)" = 'ok: [loja3 -> loja1]' ] ||
   falha "the check should run on loja1, not on the control machine nor loja3"
+tem 'o LEIAUTE.TXT foi verificado uma vez, em loja1: a máquina de controle não tem leiaute-cheque-loja'
 tem 'nenhuma loja foi tocada'
 antes=$(gravado loja1)
 roda primeira_loja_limpo -i "$tmp/so_na_loja.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja3,loja1,loja6
 [ "$status" -eq 2 ] || falha "the limit starting with a shop without the program ended with $status"
-tem '"loja3: sem programa: leiaute-cheque-loja não está instalado nesta loja"'
-tem '"loja1: status 0: Alteração Concluída !!!"'
-tem '"loja6: status 0: Alteração Concluída !!!"' "a program without JSON is reported by its status and text"
+tem 'loja3: sem programa: leiaute-cheque-loja não está instalado nesta loja'
+tem 'loja1: concluída (status 0): Alteração Concluída !!!'
+tem 'loja6: concluída (status 0): Alteração Concluída !!!' "a program without JSON is reported by its status and text"
 nao_tem 'NO MORE HOSTS LEFT'
 [ "$(gravado loja1)" = "$antes"$'\n'"$esperado" ] || falha "loja1 was not loaded: $(gravado loja1)"
 
@@ -321,22 +333,22 @@ tem 'leiaute_pasta, quando dada, é uma pasta absoluta'
 gravado loja1 >"$tmp/antes_forca.txt"
 roda forca -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/REPETIDO.TXT" -e leiaute_forca=true
 tem '(impede a carga)' "the findings should still be shown with leiaute_forca"
-tem '"loja1: status 0: Alteração Concluída !!!; o LEIAUTE.TXT anterior ficou em '
-# Each bank once among those not confirmed, though the file names 001 twice.
-tem '"loja2: status 3: O ECF não confirmou 3 de 3 comandos!!!; bancos não confirmados: 001, 002; o LEIAUTE.TXT anterior'
+tem 'loja1: concluída (status 0): Alteração Concluída !!!; o LEIAUTE.TXT anterior ficou em '
+# Each bank once among those not confirmed, though the file names 001 twice; its file stays.
+tem '; bancos não confirmados: 001, 002; o LEIAUTE.TXT da loja ficou como estava'
 [ "$(gravado loja1)" = "$(cat "$tmp/antes_forca.txt")"$'\n*38|001 PRIMEIRO\n*38|002 SEGUNDO\n*38|001 OUTRO' ] ||
   falha "loja1's printer should hold the forced file too: $(gravado loja1)"
 # The file it replaced is kept beside it, dated, and the summary says where.
 copia=$(ls "$tmp/loja1"/LEIAUTE.TXT.2* 2>/dev/null)
 [ "$(echo "$copia" | wc -l)" -eq 1 ] && cmp -s "$copia" "$tmp/LEIAUTE.TXT" ||
   falha "loja1's previous LEIAUTE.TXT was not kept: $(ls "$tmp/loja1")"
-tem "; o LEIAUTE.TXT anterior ficou em $copia\""
+tem "; o LEIAUTE.TXT anterior ficou em $copia"
 cmp -s "$tmp/loja1/LEIAUTE.TXT" "$tmp/REPETIDO.TXT" || falha "loja1's LEIAUTE.TXT is not the new file"
 
 # --- a partial load runs from a file of its own: the shop's LEIAUTE.TXT keeps every line
 roda parcial -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
   -e leiaute_tipo=parcial -e leiaute_banco=002
-tem '"loja1: status 0: Alteração Concluída !!!"'
+tem 'loja1: concluída (status 0): Alteração Concluída !!!'
 cmp -s "$tmp/loja1/LEIAUTE.TXT" "$tmp/REPETIDO.TXT" || falha "the partial load replaced the shop's file"
 [ "$(gravado loja1 | tail -n1)" = '*38|002 SEGUNDO' ] || falha "the partial load sent: $(gravado loja1 | tail -n1)"
 
@@ -364,7 +376,7 @@ wait "$jogo" || status=$?
 echo "=== interrompida (status $status)"
 cat "$tmp/interrompida.txt"
 [ "$status" -ne 0 ] || falha "the interrupted play ended with 0"
-grep -q '^loja1,[^,]*,total,,0,Alteração Concluída !!!,3,' "$relatorio" || falha "the report lost loja1: $(cat "$relatorio")"
+grep -q '^loja1,concluída,0,Alteração Concluída !!!,' "$relatorio" || falha "the report lost loja1: $(cat "$relatorio")"
 
 coleta=$(dirname "$playbook")/coleta.yml
 status=0
@@ -374,15 +386,15 @@ saida=$tmp/coleta.txt
 echo "=== coleta (status $status)"
 cat "$saida"
 [ "$status" -eq 0 ] || falha "coleta.yml ended with $status"
-[ "$(head -n1 "$tmp/coleta.csv")" = "$(head -n1 "$relatorio")" ] || falha "coleta.yml's report has another form"
+[ "$(head -n1 "$tmp/coleta.csv")" = "$(head -n1 "$relatorio"),usuario,uid,fonte" ] || falha "coleta.yml's report has another form"
 [ "$(grep -c '^loja1,' "$tmp/coleta.csv")" -eq 2 ] || falha "coleta.yml should give loja1's last two loads: $(cat "$tmp/coleta.csv")"
-grep -q '^loja1,.*,parcial,002,0,Alteração Concluída !!!,1,' "$tmp/coleta.csv" || falha "coleta.yml lacks the partial load"
-grep -q '^loja3,,,,sem programa,' "$tmp/coleta.csv" || falha "coleta.yml lacks loja3"
+grep -q '^loja1,concluída,0,Alteração Concluída !!!,[^,]*/parcial,[0-9a-f]*,parcial,002,' "$tmp/coleta.csv" || falha "coleta.yml lacks the partial load"
+grep -q '^loja3,sem programa,,' "$tmp/coleta.csv" || falha "coleta.yml lacks loja3"
 
 # --- several banks in one partial load (leiaute_bancos): sent in the file's order
 roda varios -i "$tmp/inventario.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja1 \
   -e leiaute_bancos=003,001
-tem '"loja1: status 0: Alteração Concluída !!!"'
+tem 'loja1: concluída (status 0): Alteração Concluída !!!'
 [ "$(gravado loja1 | tail -n2)" = $'*38|001 PRIMEIRO\n*38|003 TERCEIRO' ] ||
   falha "the load of two banks sent: $(gravado loja1 | tail -n2)"
 
@@ -393,10 +405,9 @@ pids+=("$SIMULADOR_PID")
 sed "s#QUORVEL_COM2: $dev2#QUORVEL_COM2: $SIMULADOR_PTY#" "$tmp/inventario.yml" >"$tmp/cai.yml"
 roda cai -i "$tmp/cai.yml" -e "leiaute_arquivo=$tmp/LEIAUTE.TXT" --limit loja2
 tem '; bancos não confirmados: 002; bancos não enviados: 003'
-[ "$(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados | tail -n1)" = '["002", "003"]' ] ||
+[ "$(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados | tail -n1)" = '[["002"], ["003"]]' ] ||
   falha "loja2's report line: $(linha_de loja2 bancos_nao_confirmados bancos_nao_enviados)"
-so_falta=$(sed -n 's/^ *"loja2 recebeu só parte; para enviar só o que falta: \(.*\)",\{0,1\}$/\1/p' "$saida" |
-  sed 's/\\"/"/g')
+so_falta=$(sed -n 's/^loja2 recebeu só parte; faltam 002, 003; para enviar só o que falta: //p' "$saida")
 [[ "$so_falta" == *"--limit loja2 -e '{\"leiaute_bancos\": [\"002\", \"003\"]}'" ]] ||
   falha "the command for what is missing: $so_falta"
 simulador_inicia "$simulador" "$tmp/cai2.txt"

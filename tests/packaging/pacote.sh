@@ -107,7 +107,8 @@ esperados=$(
       usr/share/leiaute-cheque/deploy/carga.yml usr/share/leiaute-cheque/deploy/README.md \
       usr/share/leiaute-cheque/deploy/coleta.yml \
       usr/share/leiaute-cheque/deploy/action_plugins/leiaute_carga.py \
-      usr/share/leiaute-cheque/deploy/action_plugins/leiaute_resumo.py \
+      usr/share/leiaute-cheque/deploy/action_plugins/leiaute_relatorio.py \
+      usr/share/leiaute-cheque/deploy/callback_plugins/leiaute_resumo.py \
       usr/share/leiaute-cheque/deploy/filter_plugins/leiaute.py \
       usr/share/leiaute-cheque/deploy/library/leiaute_carga.py \
       usr/share/metainfo/leiaute-cheque.metainfo.xml "$icones/scalable/apps/leiaute-cheque.svg"

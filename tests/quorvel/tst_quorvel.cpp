@@ -384,10 +384,19 @@ class Par {
     if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0)
       throw std::runtime_error("pseudo-terminal");
     dispositivo_ = ptsname(fd_);
+    // As the simulated printer does: the line raw, and a slave of its own kept open, so that the
+    // settings the stand-in finds, and puts back at its close, are a printer line's (a pty
+    // left cooked would echo the printer's bytes back to it while the port is closed).
+    escravo_ = open(dispositivo_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    if (escravo_ < 0 || tcgetattr(escravo_, &t) != 0) throw std::runtime_error("pseudo-terminal");
+    cfmakeraw(&t);
+    if (tcsetattr(escravo_, TCSANOW, &t) != 0) throw std::runtime_error("pseudo-terminal");
     setenv(("QUORVEL_COM" + std::to_string(porta_)).c_str(), dispositivo_.c_str(), 1);
   }
   ~Par() {
     Desliga();
+    if (escravo_ >= 0) close(escravo_);
     unsetenv(("QUORVEL_COM" + std::to_string(porta_)).c_str());
   }
   Par(const Par &) = delete;
@@ -429,6 +438,7 @@ class Par {
  private:
   int porta_;
   int fd_ = -1;
+  int escravo_ = -1;
   std::string dispositivo_;
   std::string lido_;
 };
@@ -521,6 +531,60 @@ TEST_F(Quorvel, AberturaDescartaOQueALinhaTinha) {
   EXPECT_NE(novo.seq, q.seq);
   char b[16];
   EXPECT_EQ(Q().le(b, sizeof b, "Serial"), 0);
+}
+
+// A port only opened and closed (the program's --sonda) is left as it was found: its settings
+// put back, the input waiting on it still there for whoever reads it next. A load's close puts
+// the settings back too.
+TEST_F(Quorvel, FechamentoDevolveAPortaComoAchou) {
+  Par par(4);
+  // A slave of the test's own keeps the terminal's settings between opens, as a real port's
+  // driver does.
+  const int escravo = open(par.Dispositivo().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(escravo, 0);
+  termios antes{};
+  ASSERT_EQ(tcgetattr(escravo, &antes), 0);
+  antes.c_lflag = (antes.c_lflag | ICANON) & ~(ECHO | ECHONL);  // no echo back to the printer
+  antes.c_iflag |= ICRNL | IXON;
+  antes.c_cflag = (antes.c_cflag & ~CSIZE) | CS7 | PARENB;
+  ASSERT_EQ(cfsetispeed(&antes, B2400), 0);
+  ASSERT_EQ(cfsetospeed(&antes, B2400), 0);
+  ASSERT_EQ(tcsetattr(escravo, TCSANOW, &antes), 0);
+  ASSERT_EQ(tcgetattr(escravo, &antes), 0);
+  auto igual = [&](const char *quando) {
+    termios agora{};
+    ASSERT_EQ(tcgetattr(escravo, &agora), 0);
+    EXPECT_EQ(agora.c_iflag, antes.c_iflag) << quando;
+    EXPECT_EQ(agora.c_oflag, antes.c_oflag) << quando;
+    EXPECT_EQ(agora.c_cflag, antes.c_cflag) << quando;
+    EXPECT_EQ(agora.c_lflag, antes.c_lflag) << quando;
+    EXPECT_EQ(cfgetispeed(&agora), B2400) << quando;
+    EXPECT_EQ(std::string(agora.c_cc, agora.c_cc + NCCS),
+              std::string(antes.c_cc, antes.c_cc + NCCS))
+        << quando;
+  };
+
+  par.Responde(7, "PENDENTE\n");
+  ASSERT_EQ(Abre(4, 115200), QUORVEL_OK);
+  termios cru{};
+  ASSERT_EQ(tcgetattr(escravo, &cru), 0);
+  EXPECT_EQ(cru.c_lflag & ICANON, 0u) << "the open did not set the port raw";
+  ASSERT_EQ(Q().fecha(), QUORVEL_OK);
+  igual("after an open and a close");
+  // The line the printer had sent is still there, whole, in the settings found.
+  char bloco[64];
+  const ssize_t n = read(escravo, bloco, sizeof bloco);
+  ASSERT_GT(n, 0) << "the open discarded the input waiting on the line";
+  EXPECT_NE(std::string(bloco, static_cast<size_t>(n)).find("PENDENTE"), std::string::npos);
+
+  ASSERT_EQ(Abre(4, 9600), QUORVEL_OK);
+  ASSERT_EQ(Escreve("*38|001A"), 8);
+  par.Responde(par.Proximo().seq);
+  std::string resposta;
+  EXPECT_EQ(Responde(resposta), 2);
+  ASSERT_EQ(Q().fecha(), QUORVEL_OK);
+  igual("after a load's close");
+  close(escravo);
 }
 
 // A hung-up pty reports an error beside the hang-up; the caller is told of the hang-up.

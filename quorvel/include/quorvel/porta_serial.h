@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,16 +17,19 @@ class PortaSerial {
  public:
   using Relogio = std::chrono::steady_clock;
 
-  PortaSerial() = default;
-  ~PortaSerial() { Fecha(); }
+  PortaSerial();
+  ~PortaSerial();
   PortaSerial(const PortaSerial &) = delete;
   PortaSerial &operator=(const PortaSerial &) = delete;
 
-  // Opens Com `numero` (COMn on Windows) at `velocidade` bit/s and drops whatever waited on
-  // the line. QUORVEL_OK, or QUORVEL_VELOCIDADE_INVALIDA, QUORVEL_SEM_DISPOSITIVO,
+  // Opens Com `numero` (COMn on Windows) at `velocidade` bit/s, noting the port's settings as
+  // it found them; what waits on the line is left there (Descarta drops it before a frame).
+  // QUORVEL_OK, or QUORVEL_VELOCIDADE_INVALIDA, QUORVEL_SEM_DISPOSITIVO,
   // QUORVEL_OCUPADO, QUORVEL_SEM_PERMISSAO or QUORVEL_NAO_SERIAL (the port is then closed).
   // An open port is closed first.
   int16_t Abre(int32_t numero, int32_t velocidade);
+  // Puts back the settings Abre found (speed, framing, modes, timeouts), then closes: a port
+  // only probed, or loaded, is left as the next program expects it.
   void Fecha();
   bool Aberta() const;
 
@@ -51,6 +55,8 @@ class PortaSerial {
 
  private:
   int16_t Falha(int16_t codigo);  // notes the system's error and gives `codigo`
+  struct Anterior;                // the settings found at the open, one form per system
+  std::unique_ptr<Anterior> anterior_;
 #ifdef _WIN32
   void *handle_ = nullptr;  // a HANDLE; null when closed
   unsigned long erro_ = 0;  // GetLastError() of the last failure
