@@ -51,7 +51,8 @@ NONCLIENTMETRICSW MetricasNaoCliente(UINT dpi) {
   static const auto f = DoUser32<SystemParametersInfoForDpiF>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW metricas{};
   metricas.cbSize = sizeof metricas;
-  if (f != nullptr && f(SPI_GETNONCLIENTMETRICS, sizeof metricas, &metricas, 0, dpi)) return metricas;
+  if (f != nullptr && f(SPI_GETNONCLIENTMETRICS, sizeof metricas, &metricas, 0, dpi))
+    return metricas;
   metricas = {};
   metricas.cbSize = sizeof metricas;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metricas, &metricas, 0);
