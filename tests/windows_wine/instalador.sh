@@ -250,6 +250,16 @@ for vez in 1 2; do
   grep -q '^ECFOpenSerial' "$pasta/chamadas.txt" || falha "the named DLL was not the one loaded"
   [ "$vez" = 2 ] || instala
 done
+# The named DLL gone: the load fails naming it and where it was named, and takes no other.
+mv "$WINEPREFIX/drive_c/fabricante/Quorvel.dll" "$WINEPREFIX/drive_c/fabricante/fora.dll"
+cp "$pasta/substituta.dll" "$destino/Quorvel.dll"
+rc=0
+carrega_registrando || rc=$?
+[ "$rc" != 0 ] || falha "a load without the named DLL ended with status 0"
+grep -q 'Não foi possível carregar a biblioteca de comunicação com o ECF C:\\fabricante\\Quorvel.dll, indicada na instalação' \
+  <<<"$(cat "$pasta/stdout" "$pasta/stderr")" || { cat "$pasta/stdout" "$pasta/stderr"; falha "the failure does not name the DLL named at installation"; }
+rm "$destino/Quorvel.dll"
+mv "$WINEPREFIX/drive_c/fabricante/fora.dll" "$WINEPREFIX/drive_c/fabricante/Quorvel.dll"
 # A DLL named that is not there: the installer refuses, and nothing changes.
 rc=0
 executa_wine "$build/$nome.exe" /S '/QUORVEL_DLL=C:\nada\Quorvel.dll' || rc=$?

@@ -184,7 +184,8 @@ for vez in 1 2; do
   [ -z "$(find "$destino" -iname quorvel.dll)" ] || { find "$destino" >&2; falha "a stand-in installed with SUBSTITUTA=0"; }
   valores=$(exporta_registro 'HKLM\Software\Leiaute de Cheque\leiaute-cheque')
   grep -qF '"Biblioteca"="C:\\fabricante\\Quorvel.dll"' <<<"$valores" &&
-    grep -qF '"Substituta"="0"' <<<"$valores" || falha "the install's values: $valores"
+    grep -qF '"Substituta"="0"' <<<"$valores" ||
+    { grep -a 'ColocaSubstituta\|substituta fica' "$pasta/msiexec.log" >&2; falha "the install's values: $valores"; }
   carrega_registrando "the DLL named by QUORVEL_DLL"
   [ "$vez" = 2 ] || msiexec_qn /i "$build/$nome.msi"
 done
