@@ -166,16 +166,21 @@ UINT Falha(MSIHANDLE instalacao, const std::wstring &texto) {
 
 }  // namespace
 
-// CustomActionData: [INSTALLDIR]|[QUORVEL_DLL]|[SUBSTITUTA]
+// CustomActionData:
+// [INSTALLDIR]|[QUORVEL_DLL]|[SUBSTITUTA]|[QUORVEL_DLL_ANTERIOR]|[SUBSTITUTA_ANTERIOR], the last
+// two as the registry held them before an upgrade removed the older version.
 extern "C" __declspec(dllexport) UINT __stdcall ColocaSubstituta(MSIHANDLE instalacao) {
-  const std::vector<std::wstring> dados = Dados(instalacao);
+  std::vector<std::wstring> dados = Dados(instalacao);
+  dados.resize(std::max<size_t>(dados.size(), 5));
   const std::wstring pasta = SemBarraFinal(dados.at(0));
   if (pasta.empty()) return ERROR_INSTALL_FAILURE;
   const std::wstring dll = pasta + L"\\Quorvel.dll";
   const std::wstring substituta = pasta + L"\\substituta\\Quorvel.dll";
 
   // The library named now, or at an earlier installation.
-  std::wstring indicada = dados.size() > 1 ? dados[1] : std::wstring();
+  // The library named now is checked; one named at an earlier installation is kept as it is
+  // (an update never fails for a DLL that the maker's own update has moved).
+  std::wstring indicada = dados[1];
   if (!indicada.empty()) {
     const bool completo = indicada.size() > 2 && ((indicada[1] == L':' && indicada[2] == L'\\') ||
                                                   (indicada[0] == L'\\' && indicada[1] == L'\\'));
@@ -191,10 +196,14 @@ extern "C" __declspec(dllexport) UINT __stdcall ColocaSubstituta(MSIHANDLE insta
                                    L" bits, como este programa. Nada foi instalado.");
     if (!GravaValor(kValorBiblioteca, indicada))
       return Falha(instalacao, L"Não foi possível gravar o caminho da Quorvel.dll no registro.");
+  } else if (!dados[3].empty()) {
+    indicada = dados[3];
+    if (!GravaValor(kValorBiblioteca, indicada))
+      return Falha(instalacao, L"Não foi possível gravar o caminho da Quorvel.dll no registro.");
   } else {
     indicada = LeValor(kValorBiblioteca);
   }
-  const std::wstring semSubstituta = dados.size() > 2 ? dados[2] : std::wstring();
+  const std::wstring semSubstituta = !dados[2].empty() ? dados[2] : dados[4];
   if (!semSubstituta.empty()) GravaValor(kValorSubstituta, semSubstituta == L"0" ? L"0" : L"1");
 
   if (Existe(dll) && !EhSubstituta(dll)) {

@@ -185,7 +185,7 @@ for vez in 1 2; do
   valores=$(exporta_registro 'HKLM\Software\Leiaute de Cheque\leiaute-cheque')
   grep -qF '"Biblioteca"="C:\\fabricante\\Quorvel.dll"' <<<"$valores" &&
     grep -qF '"Substituta"="0"' <<<"$valores" ||
-    { grep -a 'ColocaSubstituta\|substituta fica' "$pasta/msiexec.log" >&2; falha "the install's values: $valores"; }
+    { grep -a 'ColocaSubstituta\|substituta fica\|Command Line\|SUBSTITUTA\|QUORVEL' "$pasta/msiexec.log" >&2; falha "the install's values: $valores"; }
   carrega_registrando "the DLL named by QUORVEL_DLL"
   [ "$vez" = 2 ] || msiexec_qn /i "$build/$nome.msi"
 done
