@@ -3,7 +3,7 @@
 # run it): a fresh Wine prefix of its own on an Xvfb display, the installer of this build started
 # without /S, each page captured and then passed with Enter (Próximo, Concordo, Instalar,
 # Concluir), then the installer run again for the update's question.
-#   telas_instalador.sh INSTALLER OUTPUT_DIR   (PNG files: 1-boas-vindas.png ... 6-atualizar.png)
+#   telas_instalador.sh INSTALLER OUTPUT_DIR   (PNG files: 1-boas-vindas.png ... 5-atualizar.png)
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 instalador=$(realpath "$1")
@@ -29,39 +29,43 @@ printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="800x600"' '' >"$pasta/tela.reg"
 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg import "Z:${pasta//\//\\}\\tela.reg" >/dev/null 2>&1
 
-# The screen, once it has stopped changing (polled, bounded): its PNG in $pasta/tela.png.
+# The screen once it differs from the hash $1 (polled, bounded), given two seconds more to
+# finish drawing (a caret may blink, so it never stops changing): its PNG in $pasta/tela.png.
 captura_estavel() {
-  local antes="" agora
-  for _ in $(seq 60); do
+  for _ in $(seq 120); do
     import -display "$DISPLAY" -window root "$pasta/tela.png" 2>/dev/null || true
-    agora=$(md5sum <"$pasta/tela.png")
-    [ "$agora" = "$antes" ] && [ "$agora" != "${1:-}" ] && return 0
-    antes=$agora
+    if [ "$(md5sum <"$pasta/tela.png")" != "$1" ]; then
+      sleep 2
+      import -display "$DISPLAY" -window root "$pasta/tela.png"
+      return 0
+    fi
     sleep 0.5
   done
-  echo "the screen did not settle" >&2
+  echo "the screen did not change" >&2
   return 1
 }
+anterior=
 pagina() {
-  local nome=$1 anterior
-  anterior=$(md5sum <"$pasta/tela.png" 2>/dev/null || true)
   captura_estavel "$anterior"
-  cp "$pasta/tela.png" "$saida/$nome.png"
-  echo "$saida/$nome.png"
+  anterior=$(md5sum <"$pasta/tela.png")
+  cp "$pasta/tela.png" "$saida/$1.png"
+  echo "$saida/$1.png"
 }
-enter() { xdotool key --clearmodifiers Return; }
+# The page's default button (Próximo, Concordo, Instalar, Concluir: always in the same place of
+# the 800 x 600 desktop, where the installer's window is centred), clicked.
+enter() { xdotool mousemove 511 467 click 1; }
 
+import -display "$DISPLAY" -window root "$pasta/tela.png"
+anterior=$(md5sum <"$pasta/tela.png")
 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$instalador" </dev/null >"$pasta/instalador.log" 2>&1 &
 pid=$!
 pagina 1-boas-vindas; enter
 pagina 2-licenca; enter
 pagina 3-pasta; enter
-pagina 4-progresso-e-fim
 # The progress page passes by itself to the last one once the files are in.
-pagina 5-concluido; enter
+pagina 4-concluido; enter
 wait "$pid" || true
 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$instalador" </dev/null >"$pasta/instalador2.log" 2>&1 &
 pid=$!
-pagina 6-atualizar
-xdotool key --clearmodifiers Escape
-wait "$pid" || true
+pagina 5-atualizar
+# The question stays unanswered: the prefix and its processes go at the end.
