@@ -55,6 +55,24 @@ mapfile -t arquivos < <(find zip "pacotes/_CPack_Packages" -type f \( -iname '*.
   ! -path "*/$nome.exe" | sort)
 [ "${#arquivos[@]}" -ge 7 ] || falha "too few programs and DLLs found to check: ${arquivos[*]}"
 for arquivo in "${arquivos[@]}"; do verifica "$pasta/$arquivo"; done
+# The uninstaller, which the installer writes out at install time: installed silently into a
+# folder of its own under Wine (the 64-bit build, which runs its tests there), read back, and
+# uninstalled.
+if [ -n "${WINEPREFIX:-}" ]; then
+  . "$raiz/tests/windows_wine/wine.sh"
+  wine_usa_prefixo "$WINEPREFIX"
+  wine_para_servidor
+  timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "pacotes/$nome.exe" /S '/D=C:\assinatura' \
+    </dev/null >wine.log 2>&1 || { cat wine.log >&2; falha "the signed installer failed under Wine"; }
+  timeout 60 "$WINE_SERVIDOR" -w || falha "the installer did not end within 60 s"
+  desinstalador="$WINEPREFIX/drive_c/assinatura/Uninstall.exe"
+  cp "$desinstalador" Uninstall.exe
+  timeout 120 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$desinstalador" /S </dev/null >wine.log 2>&1 ||
+    { cat wine.log >&2; falha "the uninstaller failed"; }
+  timeout 60 "$WINE_SERVIDOR" -w || falha "the uninstaller did not end within 60 s"
+  [ ! -e "$WINEPREFIX/drive_c/assinatura" ] || falha "the uninstaller left C:\\assinatura"
+  verifica "$pasta/Uninstall.exe"
+fi
 # Without the variables, the same script signs nothing and says nothing.
 cp "zip/$nome/Quorvel.dll" sem.dll
 env -u LEIAUTE_CERTIFICADO "$raiz/cmake/windows/assina.sh" sem.dll teste

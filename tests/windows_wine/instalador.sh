@@ -99,6 +99,9 @@ substituta() { grep -qx 'leiaute-cheque-substituta' <<<"$(strings -el "$1")"; }
 substituta "$destino/Quorvel.dll" || falha "the installed Quorvel.dll is not the stand-in"
 ! substituta "$fake" || falha "the fake maker's DLL passes for the stand-in"
 [ -f "$atalho" ] || { find "$atalhos" >&2; falha "no shortcut $atalho"; }
+# The uninstaller's entry beside it, in Portuguese.
+[ -f "$pasta_atalhos/Desinstalar.lnk" ] && [ ! -e "$pasta_atalhos/Uninstall.lnk" ] ||
+  { find "$pasta_atalhos" >&2; falha "no Start-menu entry \"Desinstalar\""; }
 # The shortcut's target, as the .lnk holds it (UTF-16 or ANSI).
 { iconv -f UTF-16LE -t UTF-8 "$atalho" 2>/dev/null | tr -d '\0'; tr -d '\0' <"$atalho"; } |
   grep -aqi 'leiaute-cheque\\leiaute-cheque\.exe' || falha "the shortcut does not start leiaute-cheque.exe"
