@@ -197,9 +197,17 @@ std::wstring BibliotecaIndicada() {
   return valor;
 }
 
-// The library beside the program, then in the system folder, by their full paths: for a
-// Windows 7 without the update that brought LOAD_LIBRARY_SEARCH_* (KB2533623), where
-// LoadLibraryExW refuses those flags. Never the current folder nor PATH either way.
+// A full path loaded the way of a Windows 7 without the update that brought
+// LOAD_LIBRARY_SEARCH_* (KB2533623), where LoadLibraryExW refuses those flags: the library's
+// own folder first for what it needs, and the current folder taken out of the search
+// (SetDllDirectoryW with an empty string) for the rest of the process.
+HMODULE AbrePeloCaminho(const std::wstring &dll) {
+  SetDllDirectoryW(L"");
+  return LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The library beside the program, then in the system folder, by their full paths, where
+// LoadLibraryExW refuses LOAD_LIBRARY_SEARCH_DEFAULT_DIRS. Never the current folder nor PATH.
 HMODULE AbreSemBuscaPadrao() {
   wchar_t sistema[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(sistema, MAX_PATH);
@@ -208,7 +216,7 @@ HMODULE AbreSemBuscaPadrao() {
     if (pasta.empty()) continue;
     const std::wstring dll = pasta + L"\\Quorvel.dll";
     if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    return LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return AbrePeloCaminho(dll);
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
@@ -223,8 +231,7 @@ HMODULE Abre() {
   if (!indicada.empty()) {
     HMODULE m = LoadLibraryExW(indicada.c_str(), nullptr,
                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (m == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
-      m = LoadLibraryExW(indicada.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (m == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) m = AbrePeloCaminho(indicada);
     if (m != nullptr) return m;
     const DWORD codigo = GetLastError();
     if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(FormatoErrado(codigo, indicada));
