@@ -82,6 +82,22 @@ pasta_atalhos="$atalhos/Alteração dos Leiautes de Cheque"
 atalho="$pasta_atalhos/Alteração dos Leiautes de Cheque.lnk"
 [ ! -e "$destino" ] || falha "$destino exists before the install"
 
+echo "--- on a Windows older than 7 SP1 the installer refuses ($SECONDS s)"
+wine_inicia_servidor
+versao_windows() {
+  timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f \
+    >/dev/null 2>&1 || falha "could not make Wine report Windows $1"
+}
+versao_windows vista
+wine_para_servidor
+rc=0
+executa_wine "$build/$nome.exe" /S || rc=$?
+timeout 60 "$WINE_SERVIDOR" -w || true
+[ "$rc" != 0 ] || falha "the installer ended with status 0 on Windows Vista"
+[ ! -e "$destino" ] || falha "the installer wrote $destino on Windows Vista"
+wine_inicia_servidor
+versao_windows win10
+
 echo "--- silent install (installer made in $SECONDS s)"
 wine_inicia_servidor
 executa_wine "$build/$nome.exe" /S || falha "the installer ended with status $?"

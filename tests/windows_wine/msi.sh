@@ -94,6 +94,24 @@ carrega() {
   WINE_SIMULADOR_PID=
 }
 
+echo "--- on a Windows older than 7 SP1 the MSI refuses ($SECONDS s)"
+versao_windows() {
+  wine_inicia_servidor
+  timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f \
+    >/dev/null 2>&1 || falha "could not make Wine report Windows $1"
+}
+versao_windows vista
+wine_para_servidor
+rc=0
+executa_wine msiexec /i "$(w "$antiga")" /qn /l*v "$(w "$pasta/msiexec.log")" >/dev/null || rc=$?
+timeout 60 "$WINE_SERVIDOR" -w || true
+[ "$rc" != 0 ] || falha "msiexec /i ended with status 0 on Windows Vista"
+[ ! -e "$destino" ] || falha "the MSI wrote $destino on Windows Vista"
+# (Wine's msiexec does not log the condition's message under /qn: the table holds it.)
+grep -q 'precisa do Windows 7 SP1 ou de um Windows mais novo' <<<"$(msiinfo export "$antiga" LaunchCondition)" ||
+  falha "the MSI has no Windows 7 SP1 condition in Portuguese"
+versao_windows win10
+
 echo "--- msiexec /i 0.9.0 /qn ($SECONDS s)"
 msiexec_qn /i "$antiga"
 for f in leiaute-cheque.exe leiaute-cheque.com Quorvel.dll substituta/Quorvel.dll README.md \

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Screenshots of the NSIS installer's pages, for a person to look at (not a test: ctest does not
 # run it): a fresh Wine prefix of its own on an Xvfb display, the installer of this build started
-# without /S, each page captured and then passed with Enter (Próximo, Concordo, Instalar,
-# Concluir), then the installer run again for the update's question.
-#   telas_instalador.sh INSTALLER OUTPUT_DIR   (PNG files: 1-boas-vindas.png ... 5-atualizar.png)
+# without /S, each page captured and then passed with its default button (Próximo, Concordo,
+# Instalar, Concluir). With OLDER, an older version's installer, that one is installed silently
+# first, and the first screen is the update's question, answered yes.
+#   telas_instalador.sh INSTALLER OUTPUT_DIR [OLDER]
+#   (PNG files: 0-atualizar.png with OLDER, 1-boas-vindas.png ... 4-concluido.png)
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 instalador=$(realpath "$1")
 saida=$(realpath -m "$2")
+antiga=${3:+$(realpath "$3")}
 mkdir -p "$saida"
 pasta=$(mktemp -d)
 prefixo=$pasta/prefixo
@@ -55,17 +58,23 @@ pagina() {
 # the 800 x 600 desktop, where the installer's window is centred), clicked.
 enter() { xdotool mousemove 511 467 click 1; }
 
+if [ -n "$antiga" ]; then
+  env "${WINE_LOCALE[@]}" "$WINE_BIN" "$antiga" /S </dev/null >"$pasta/antiga.log" 2>&1
+  "$WINE_SERVIDOR" -w
+  wine_inicia_servidor
+fi
 import -display "$DISPLAY" -window root "$pasta/tela.png"
 anterior=$(md5sum <"$pasta/tela.png")
 env "${WINE_LOCALE[@]}" "$WINE_BIN" "$instalador" </dev/null >"$pasta/instalador.log" 2>&1 &
 pid=$!
+if [ -n "$antiga" ]; then
+  pagina 0-atualizar
+  # The box's text clicked (which gives it the keys), then Enter for its default button, Yes.
+  xdotool mousemove 400 290 click 1 key --clearmodifiers Return
+fi
 pagina 1-boas-vindas; enter
 pagina 2-licenca; enter
 pagina 3-pasta; enter
 # The progress page passes by itself to the last one once the files are in.
 pagina 4-concluido; enter
 wait "$pid" || true
-env "${WINE_LOCALE[@]}" "$WINE_BIN" "$instalador" </dev/null >"$pasta/instalador2.log" 2>&1 &
-pid=$!
-pagina 5-atualizar
-# The question stays unanswered: the prefix and its processes go at the end.
