@@ -59,8 +59,9 @@ pagina() {
 enter() { xdotool mousemove 511 467 click 1; }
 
 if [ -n "$antiga" ]; then
+  wine_para_servidor
   env "${WINE_LOCALE[@]}" "$WINE_BIN" "$antiga" /S </dev/null >"$pasta/antiga.log" 2>&1
-  "$WINE_SERVIDOR" -w
+  timeout 60 "$WINE_SERVIDOR" -w
   wine_inicia_servidor
 fi
 import -display "$DISPLAY" -window root "$pasta/tela.png"
