@@ -5,7 +5,8 @@
 # shortcut, the Add/Remove Programs entry) and its program loads a layout into the simulated
 # printer; then a maker's Quorvel.dll (FAKE) takes the stand-in's place and this version is
 # installed over it: the older one goes, the maker's DLL stays and is the one loaded; msiexec /x
-# leaves nothing but the maker's DLL. Without one, install and uninstall leave nothing at all.
+# leaves nothing but the maker's DLL (after 0.9.0 refuses to install over it). Without one,
+# install and uninstall leave nothing at all.
 # A maker's DLL in System32 is the one the installed program loads (the stand-in waits in
 # substituta\); SUBSTITUTA=0 with QUORVEL_DLL= leaves the stand-in out and loads the named DLL,
 # and an upgrade without them remembers both; the uninstall then removes the values.
@@ -145,6 +146,15 @@ wine_inicia_servidor
   "$WINE_BIN" "$destino/leiaute-cheque.com" --total --porta 1 --velocidade 9600 </dev/null \
   >"$pasta/stdout" 2>"$pasta/stderr") || { cat "$pasta/stdout" "$pasta/stderr"; falha "no load after the upgrade"; }
 grep -q '^ECFOpenSerial' "$pasta/chamadas.txt" || falha "the maker's DLL was not the one loaded"
+
+echo "--- msiexec /i 0.9.0 /qn over $versao: refused ($SECONDS s)"
+wine_para_servidor
+rc=0
+executa_wine msiexec /i "$(w "$antiga")" /qn /l*v "$(w "$pasta/msiexec.log")" >/dev/null || rc=$?
+timeout 60 "$WINE_SERVIDOR" -w || falha "msiexec did not end within 60 s"
+[ "$rc" != 0 ] || falha "the older MSI installed over $versao"
+[ "$(entradas)" = "\"DisplayVersion\"=\"$versao\"" ] || falha "Add/Remove Programs after the refused downgrade: $(entradas)"
+cmp "$fake" "$destino/Quorvel.dll" || falha "the refused downgrade changed the maker's Quorvel.dll"
 
 echo "--- msiexec /x /qn ($SECONDS s)"
 msiexec_qn /x "$build/$nome.msi"
