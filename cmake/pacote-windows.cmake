@@ -1,12 +1,14 @@
 # The Windows packages (cpack, or the target "package" in a Windows build), both of one content:
 # leiaute-cheque.exe (the window; the command line too), leiaute-cheque.com (the same program for
 # a console, which cmd and PowerShell find first), the stand-in Quorvel.dll beside them (where the
-# program looks first), the README and the licence.
+# program looks first; the installers set it aside in substituta\ when a maker's DLL is found or
+# named), the README and the licence. Windows 7 SP1 and later; signed when given a certificate.
 # - build/windows-x64/leiaute-cheque-<version>-windows-x64.zip, one folder, for those who want no
 #   installer (windows-x86 likewise);
 # - build/windows-x64/leiaute-cheque-<version>-windows-x64.exe, an NSIS installer: Program Files,
 #   a Start-menu shortcut named with the window's title, an uninstaller and its Add/Remove
-#   Programs entry; /S installs or uninstalls silently;
+#   Programs entry; /S installs or uninstalls silently; /QUORVEL_DLL= and /SEM_SUBSTITUTA
+#   (cmake/windows/NSIS.template.in);
 # - build/windows-x64/leiaute-cheque-<version>-windows-x64.msi, the same for Windows Installer
 #   (msiexec /i ... /qn), made with wixl where it is installed (packaging/msi).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
@@ -20,7 +22,8 @@ set(CPACK_GENERATOR ZIP NSIS)
 # The MSI (packaging/msi), when Debian's wixl is here: CPack's External generator runs
 # packaging/msi/msi.cmake on the staged files. Its custom actions' DLL is built with the program.
 find_program(LEIAUTE_WIXL wixl)
-if(LEIAUTE_WIXL)
+find_program(LEIAUTE_MSIBUILD msibuild)
+if(LEIAUTE_WIXL AND LEIAUTE_MSIBUILD)
   leiaute_biblioteca(leiaute_msi_acoes SHARED FONTES ${PROJECT_SOURCE_DIR}/packaging/msi/acoes.cpp)
   target_link_libraries(leiaute_msi_acoes PRIVATE msi version)
   target_compile_definitions(leiaute_msi_acoes PRIVATE UNICODE _UNICODE)
@@ -35,6 +38,7 @@ if(LEIAUTE_WIXL)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
   set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/msi/msi.cmake)
   set(CPACK_LEIAUTE_MSI_WIXL ${LEIAUTE_WIXL})
+  set(CPACK_LEIAUTE_MSI_MSIBUILD ${LEIAUTE_MSIBUILD})
   set(CPACK_LEIAUTE_MSI_MODELO ${PROJECT_SOURCE_DIR}/packaging/msi/leiaute-cheque.wxs.in)
   set(CPACK_LEIAUTE_MSI_ACOES ${CMAKE_BINARY_DIR}/msi/leiaute-msi-acoes.dll)
   # Fixed for ever, one for each architecture: what tells Windows Installer that a package is
@@ -62,31 +66,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY leiaute-cheque)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY leiaute-cheque)
 set(CPACK_NSIS_PACKAGE_NAME "${LEIAUTE_TITULO}")
 set(CPACK_NSIS_DISPLAY_NAME "${LEIAUTE_TITULO}")
-# The Start-menu folder and, in it, the shortcut to the window, named with its title.
-set(CPACK_PACKAGE_EXECUTABLES leiaute-cheque "${LEIAUTE_TITULO}")
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-# The window reads LEIAUTE.TXT from its current folder, and Program Files is no place for the
-# operator's file: the shortcut starts it in the shared Documents folder (the installer runs for
-# all users), made again over the one that CPack makes in the program's folder.
-set(CPACK_NSIS_CREATE_ICONS_EXTRA "
-  SetOutPath '$DOCUMENTS'
-  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\${LEIAUTE_TITULO}.lnk' '$INSTDIR\\leiaute-cheque.exe'
-  SetOutPath '$INSTDIR'")
 set(CPACK_NSIS_INSTALLED_ICON_NAME leiaute-cheque.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The printer maker's Quorvel.dll is never replaced nor removed (cmake/windows/dll-do-fabricante.nsh):
-# set aside before the files are written, put back after; the stand-in then goes to substituta\.
-set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "
-  !insertmacro LeiauteGuardaDllDoFabricante '$INSTDIR'")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  !insertmacro LeiauteDevolveDllDoFabricante '$INSTDIR'")
-# CPack's uninstaller removes the program's key under the publisher's but leaves the publisher's
-# key itself, empty; the start-menu folder is found again from the Uninstall entry.
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
-  !insertmacro LeiauteGuardaDllDoFabricante '$INSTDIR'
-  !insertmacro LeiauteRemoveSubstitutaAParte '$INSTDIR'
-  DeleteRegKey SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}\\leiaute-cheque'
-  DeleteRegKey /ifempty SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}'")
 # The project's licence on the licence page.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The installer and uninstaller bear the program's icon (window/win32/CMakeLists.txt makes it).
@@ -105,36 +85,57 @@ endif()
 string(APPEND CPACK_NSIS_DEFINES "
 !include '${PROJECT_SOURCE_DIR}/cmake/windows/dll-do-fabricante.nsh'")
 
-# CPack's own NSIS template, with three changes, found before CMake's (CPack looks in the module
-# path): the pages in Brazilian Portuguese alone; the question before an update, and its failure,
-# in Portuguese; the maker's DLL set aside before the old version's uninstaller runs (which,
-# from versions before this rule, would remove it).
-file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in leiaute_nsis)
-foreach(trecho
-    "  !insertmacro MUI_LANGUAGE \"English\" ;first language is the default language\n"
-    "@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\\n$\\nDo you want to uninstall the old version before installing the new one?"
-    "\"Uninstall failed.\""
-    "  ExecWait '\"$0\" /S _?=$3'"
-    "@CPACK_NSIS_DELETE_DIRECTORIES@\n")
-  string(FIND "${leiaute_nsis}" "${trecho}" onde)
-  if(onde EQUAL -1)
-    message(FATAL_ERROR "CMake's NSIS template lacks «${trecho}»: see cmake/pacote-windows.cmake")
-  endif()
-endforeach()
-string(REGEX REPLACE "  !insertmacro MUI_LANGUAGE \"English\"[^\n]*\n(  !insertmacro MUI_LANGUAGE \"[A-Za-z]+\"\n)*"
-       "  !insertmacro MUI_LANGUAGE \"PortugueseBR\"\n" leiaute_nsis "${leiaute_nsis}")
-string(REPLACE
-  "@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\\n$\\nDo you want to uninstall the old version before installing the new one?"
-  "@CPACK_NSIS_PACKAGE_NAME@ já está instalado.$\\n$\\nDesinstalar a versão anterior antes de instalar esta?"
-  leiaute_nsis "${leiaute_nsis}")
-string(REPLACE "\"Uninstall failed.\"" "\"A desinstalação da versão anterior falhou.\""
-       leiaute_nsis "${leiaute_nsis}")
-string(REPLACE "  ExecWait '\"$0\" /S _?=$3'"
-       "  !insertmacro LeiauteGuardaDllDoFabricante '$3'\n  ExecWait '\"$0\" /S _?=$3'"
-       leiaute_nsis "${leiaute_nsis}")
-string(REPLACE "@CPACK_NSIS_DELETE_DIRECTORIES@\n"
-       "@CPACK_NSIS_DELETE_DIRECTORIES@\n  !insertmacro LeiauteDevolveDllDoFabricanteAoDesinstalar '$INSTDIR'\n"
-       leiaute_nsis "${leiaute_nsis}")
-file(WRITE ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in "${leiaute_nsis}")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_LEIAUTE_64 ON)
+else()
+  set(CPACK_LEIAUTE_64 OFF)
+endif()
+
+# Our own NSIS template (cmake/windows/NSIS.template.in), found before CMake's (CPack looks in the
+# module path): CPack's would need a dozen patches for what ours does plainly (Portuguese pages
+# alone, no English on the progress page or the Start menu, the update's question with both
+# versions, no downgrade even under /S, QuietUninstallString, the maker's DLL, the finish page,
+# the signing of the uninstaller).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/NSIS.template.in
+               ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in COPYONLY)
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_BINARY_DIR}/cpack-nsis)
+
+# NSIS's Brazilian Portuguese texts name the program with a masculine article ("Instalação do
+# $(^Name)", "O $(^NameDA) foi instalado"); the program's name, "Alteração ...", is feminine. A
+# copy with the article and the participles in the feminine, made from the NSIS installed here;
+# tests/windows_wine/instalador.sh checks that no masculine form is left.
+find_path(LEIAUTE_NSIS_IDIOMAS PortugueseBR.nlf
+  PATHS "/usr/share/nsis/Contrib/Language files" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT LEIAUTE_NSIS_IDIOMAS)
+  message(FATAL_ERROR "NSIS's PortugueseBR.nlf not found (is Debian's nsis installed?)")
+endif()
+set(CPACK_LEIAUTE_NSIS_IDIOMA ${CMAKE_BINARY_DIR}/cpack-nsis/idioma)
+foreach(arquivo PortugueseBR.nlf PortugueseBR.nsh)
+  file(READ "${LEIAUTE_NSIS_IDIOMAS}/${arquivo}" texto)
+  foreach(par
+      "do $(^Name|da $(^Name"
+      " o $(^Name| a $(^Name"
+      "\"O $(^Name|\"A $(^Name"
+      "\nO $(^Name|\nA $(^Name"
+      "NameDA) será instalado|NameDA) será instalada"
+      "NameDA) será desinstalado|NameDA) será desinstalada"
+      "NameDA) está sendo instalado|NameDA) está sendo instalada"
+      "NameDA) está sendo desinstalado|NameDA) está sendo desinstalada"
+      "NameDA) foi instalado|NameDA) foi instalada"
+      "NameDA) foi desinstalado|NameDA) foi desinstalada")
+    string(REPLACE "|" ";" par "${par}")
+    list(GET par 0 de)
+    list(GET par 1 para)
+    string(REPLACE "${de}" "${para}" texto "${texto}")
+  endforeach()
+  file(WRITE "${CPACK_LEIAUTE_NSIS_IDIOMA}/${arquivo}" "${texto}")
+endforeach()
+
+# Signing (cmake/windows/assina.sh, with the certificate that the environment names when cpack
+# runs; nothing without one): every program and DLL staged for the packages before they are
+# packed, the NSIS installer and its uninstaller as makensis makes them, the MSI as it is made
+# (packaging/msi/msi.cmake) with its custom actions' DLL.
+set(CPACK_LEIAUTE_ASSINA_SH ${PROJECT_SOURCE_DIR}/cmake/windows/assina.sh)
+set(CPACK_LEIAUTE_ASSINA ${PROJECT_SOURCE_DIR}/cmake/windows/assinatura.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows/assina-preparados.cmake)
 include(CPack)

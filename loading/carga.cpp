@@ -11,6 +11,7 @@
 
 #include "loading/leiaute.h"
 #include "printer_link/comando.h"
+#include "printer_link/fabricante.h"
 #include "printer_link/texto.h"
 
 using ecf::DeUtf8;
@@ -159,7 +160,8 @@ class Execucao {
     } else if (r_.naoConfirmados > 0) {
       r_.status = NaoConfirmados;
       mensagem = u"O ECF não confirmou " + Numero(r_.naoConfirmados) + u" de " +
-                 Numero(static_cast<int>(r_.comandos.size())) + u" comandos!!!";
+                 Numero(static_cast<int>(r_.comandos.size())) + u" comandos!!!" +
+                 ecf::AvisoDllDoFabricante();
     } else {
       r_.status = Concluida;
       mensagem = u"Alteração Concluída !!!";

@@ -1,5 +1,6 @@
-// The lookup on Windows: Quorvel.dll through the system's own search, with the system's texts
-// for a failure.
+// The lookup on Windows: the Quorvel.dll named at installation (a registry value) or, without
+// one, Quorvel.dll through the system's own search (the program's folder, then the system
+// folder), with the system's texts for a failure.
 #include <io.h>
 #include <windows.h>
 
@@ -10,14 +11,20 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "carregador.h"
+#include "printer_link/fabricante.h"
 #include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
 namespace ecf {
 
 namespace {
+
+// Where the installers write the path of the maker's library named at installation.
+constexpr wchar_t kChave[] = L"Software\\Leiaute de Cheque\\leiaute-cheque";
+constexpr wchar_t kValorBiblioteca[] = L"Biblioteca";
 
 // The system's text for `codigo`, in the system's language, as UTF-8 (the texts of the
 // messages this code builds). Its inserts are not filled in by the system (a text may have
@@ -110,16 +117,28 @@ std::string NomeDaMaquina(WORD maquina) {
   }
 }
 
+// Where the other bitness's build of the program installs, for a DLL of that bitness:
+// Program Files (x86) for the 32-bit build on a 64-bit Windows, Program Files for the 64-bit one.
+std::string PastaDaOutraVersao() {
+  const wchar_t *variavel = sizeof(void *) == 8 ? L"ProgramFiles(x86)" : L"ProgramW6432";
+  wchar_t pasta[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(variavel, pasta, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH)
+    return sizeof(void *) == 8 ? "Program Files (x86)\\leiaute-cheque"
+                               : "Program Files\\leiaute-cheque";
+  return Utf8(std::wstring(pasta, n)) + "\\leiaute-cheque";
+}
+
 // What to say when the loader finds a Quorvel.dll that is not a program file for this
-// process: the file beside the program is read to tell a file that is no Windows library at all
-// from a library of another machine (a 64-bit program loads only 64-bit libraries, a 32-bit one
-// only 32-bit libraries).
-std::string FormatoErrado(DWORD codigo) {
+// process: the file (the one named at installation, or the one beside the program) is read to
+// tell a file that is no Windows library at all from a library of another machine (a 64-bit
+// program loads only 64-bit libraries, a 32-bit one only 32-bit libraries).
+std::string FormatoErrado(DWORD codigo, const std::wstring &indicada) {
   constexpr int kBits = sizeof(void *) * 8;
   constexpr int kOutros = kBits == 64 ? 32 : 64;
   constexpr WORD kEsta = kBits == 64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
   constexpr WORD kOutra = kBits == 64 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
-  const std::wstring aoLado = PastaDoPrograma() + L"\\Quorvel.dll";
+  const std::wstring aoLado = indicada.empty() ? PastaDoPrograma() + L"\\Quorvel.dll" : indicada;
   const bool estaAoLado = GetFileAttributesW(aoLado.c_str()) != INVALID_FILE_ATTRIBUTES;
   const std::wstring arquivo = estaAoLado ? aoLado : L"Quorvel.dll";
   const std::string inicio =
@@ -141,18 +160,94 @@ std::string FormatoErrado(DWORD codigo) {
   return inicio + comoEste + "Um programa de " + std::to_string(kBits) +
          " bits só carrega uma Quorvel.dll de " + std::to_string(kBits) +
          " bits: para uma Quorvel.dll de " + std::to_string(kOutros) +
-         " bits, instale a versão de " + std::to_string(kOutros) + " bits do leiaute-cheque; ou " +
+         " bits, instale a versão de " + std::to_string(kOutros) +
+         " bits do leiaute-cheque, que se instala em " + PastaDaOutraVersao() +
+         ", e ponha a Quorvel.dll nessa pasta (ou indique-a na instalação: QUORVEL_DLL); ou " +
          pecaAoFabricante;
 }
 
-// The program's own folder and the system's, never the current directory (which the plain
-// LoadLibrary search includes). Throws with the loader's reason and, when the file is missing,
-// the folder it belongs in.
+// A path that names its drive or server: the only kind the registry value may hold (a relative
+// one would be read against the current folder).
+bool CaminhoCompleto(const std::wstring &caminho) {
+  if (caminho.size() >= 3 && caminho[1] == L':' && (caminho[2] == L'\\' || caminho[2] == L'/'))
+    return (caminho[0] >= L'A' && caminho[0] <= L'Z') || (caminho[0] >= L'a' && caminho[0] <= L'z');
+  return caminho.size() > 2 && caminho[0] == L'\\' && caminho[1] == L'\\';
+}
+
+// The one library the lookup takes from elsewhere: the value kValorBiblioteca under HKLM\kChave
+// (in this program's registry view), written by the installers from QUORVEL_DLL. HKLM is
+// written only by administrators; the environment, the current folder and PATH name nothing.
+// Empty when there is no such value; a value that is no full path is a failure of its own.
+std::wstring BibliotecaIndicada() {
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kChave, kValorBiblioteca, RRF_RT_REG_SZ, nullptr, nullptr,
+                   &bytes) != ERROR_SUCCESS ||
+      bytes < sizeof(wchar_t))
+    return {};
+  std::wstring valor(bytes / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kChave, kValorBiblioteca, RRF_RT_REG_SZ, nullptr,
+                   valor.data(), &bytes) != ERROR_SUCCESS)
+    return {};
+  valor.resize(std::min(valor.find(L'\0'), valor.size()));
+  if (!valor.empty() && !CaminhoCompleto(valor))
+    throw std::runtime_error(
+        "A Quorvel.dll indicada na instalação (valor " + Utf8(kValorBiblioteca) + " em HKLM\\" +
+        Utf8(kChave) + ") não é um caminho completo: \"" + Utf8(valor) +
+        "\". Reinstale o leiaute-cheque com QUORVEL_DLL=C:\\pasta\\Quorvel.dll.");
+  return valor;
+}
+
+// A full path loaded the way of a Windows 7 without the update that brought
+// LOAD_LIBRARY_SEARCH_* (KB2533623), where LoadLibraryExW refuses those flags: the library's
+// own folder first for what it needs, and the current folder taken out of the search
+// (SetDllDirectoryW with an empty string) for the rest of the process.
+HMODULE AbrePeloCaminho(const std::wstring &dll) {
+  SetDllDirectoryW(L"");
+  return LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The library beside the program, then in the system folder, by their full paths, where
+// LoadLibraryExW refuses LOAD_LIBRARY_SEARCH_DEFAULT_DIRS. Never the current folder nor PATH.
+HMODULE AbreSemBuscaPadrao() {
+  wchar_t sistema[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(sistema, MAX_PATH);
+  for (const std::wstring &pasta :
+       {PastaDoPrograma(), std::wstring(sistema, n < MAX_PATH ? n : 0)}) {
+    if (pasta.empty()) continue;
+    const std::wstring dll = pasta + L"\\Quorvel.dll";
+    if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    return AbrePeloCaminho(dll);
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+// The library named at installation, when one is, with its own folder for what it needs;
+// otherwise the program's own folder and the system's, never the current directory (which the
+// plain LoadLibrary search includes). Throws with the loader's reason and, when the file is
+// missing, the folder it belongs in.
 HMODULE Abre() {
+  const std::wstring indicada = BibliotecaIndicada();
+  if (!indicada.empty()) {
+    HMODULE m = LoadLibraryExW(indicada.c_str(), nullptr,
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (m == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) m = AbrePeloCaminho(indicada);
+    if (m != nullptr) return m;
+    const DWORD codigo = GetLastError();
+    if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(FormatoErrado(codigo, indicada));
+    // Never the stand-in in its place: the maker's library was asked for.
+    throw std::runtime_error(
+        "Não foi possível carregar a biblioteca de comunicação com o ECF " + Utf8(indicada) +
+        ", indicada na instalação (valor " + Utf8(kValorBiblioteca) + " em HKLM\\" + Utf8(kChave) +
+        "): " + MotivoSistema(codigo, indicada) +
+        ". Ponha a Quorvel.dll do fabricante nesse caminho, ou reinstale o leiaute-cheque "
+        "indicando onde ela está (QUORVEL_DLL).");
+  }
   HMODULE m = LoadLibraryExW(L"Quorvel.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (m == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) m = AbreSemBuscaPadrao();
   if (m != nullptr) return m;
   const DWORD codigo = GetLastError();
-  if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(FormatoErrado(codigo));
+  if (codigo == ERROR_BAD_EXE_FORMAT) throw std::runtime_error(FormatoErrado(codigo, {}));
   throw std::runtime_error(kSemBiblioteca + "Quorvel.dll (" + MotivoSistema(codigo) +
                            "). Coloque a Quorvel.dll na pasta do programa, ao lado de " +
                            Utf8(NomeDoPrograma()) + " (" + Utf8(PastaDoPrograma()) + ").");
@@ -172,6 +267,41 @@ Modulo AbreBiblioteca(std::string &caminhoAberto) {
   }
   caminhoAberto = Utf8(NomeModulo(m));
   return m;
+}
+
+namespace {
+
+// Whether `arquivo` bears the stand-in's version resource (InternalName
+// "leiaute-cheque-substituta", as the installers tell it apart).
+bool EhSubstituta(const std::wstring &arquivo) {
+  DWORD nada = 0;
+  const DWORD tamanho = GetFileVersionInfoSizeW(arquivo.c_str(), &nada);
+  if (tamanho == 0) return false;
+  std::vector<unsigned char> dados(tamanho);
+  if (!GetFileVersionInfoW(arquivo.c_str(), 0, tamanho, dados.data())) return false;
+  void *valor = nullptr;
+  UINT comprimento = 0;
+  if (!VerQueryValueW(dados.data(), L"\\StringFileInfo\\041604B0\\InternalName", &valor,
+                      &comprimento) ||
+      valor == nullptr || comprimento == 0)
+    return false;
+  return std::wstring(static_cast<const wchar_t *>(valor)) == L"leiaute-cheque-substituta";
+}
+
+}  // namespace
+
+std::string DllDoFabricanteEmOutroLugar() {
+  const std::string usada = CaminhoBiblioteca();
+  if (usada.empty() || !EhSubstituta(LargoDeUtf8(usada))) return {};
+  // The system folder as this process sees it: for a 32-bit program on a 64-bit Windows the
+  // system redirects it to SysWOW64, where the 32-bit libraries are.
+  wchar_t sistema[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(sistema, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  const std::wstring dll = std::wstring(sistema, n) + L"\\Quorvel.dll";
+  constexpr WORD kEsta = sizeof(void *) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+  if (MaquinaDoArquivo(dll) != kEsta || EhSubstituta(dll)) return {};
+  return Utf8(dll);
 }
 
 void *Simbolo(Modulo m, const char *nome) {

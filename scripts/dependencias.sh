@@ -42,7 +42,8 @@ PACOTES_ANALISE=(clang-format clang-tidy cppcheck python3)
 # The Windows cross builds (mingw-w64, posix thread model), their installers (nsis) and icon
 # (ImageMagick's convert), and running their tests under Wine (64-bit) with the fonts that Wine's
 # window needs (fonts-wine); GoogleTest's sources (googletest, in PACOTES_TESTE) are built for
-# the target. The MSI is made with wixl and read back with msiinfo (msitools).
+# the target. The MSI is made with wixl and read back with msiinfo (msitools); osslsigncode signs
+# the programs, DLLs, installers and MSIs when given a certificate (openssl makes the tests' own).
 PACOTES_WINDOWS=(mingw-w64 g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine64 wine fonts-wine nsis
-  imagemagick wixl msitools)
+  imagemagick wixl msitools osslsigncode openssl)

@@ -4,7 +4,7 @@
 #
 # Every file is a component of its own, with a GUID derived from its path (stable from one
 # version to the next, as Windows Installer needs). Quorvel.dll, the stand-in, is installed as
-# substituta\Quorvel.dll: see packaging/msi/acoes.cpp for why.
+# substituta\Quorvel.dll, in a feature of its own: see packaging/msi/acoes.cpp for why.
 file(GLOB_RECURSE arquivos RELATIVE "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER arquivos EXCLUDE REGEX "(^|/)[^/]*\\.json$")
 # The top-level folder of the package, when there is one.
@@ -33,8 +33,13 @@ else()
 endif()
 set(UPGRADE_CODE "${CPACK_LEIAUTE_MSI_UPGRADE_CODE}")
 set(VERSAO "${CPACK_PACKAGE_VERSION}")
-# wixl takes the files by names relative to the folder it runs in.
-file(RELATIVE_PATH ACOES "${raiz}" "${CPACK_LEIAUTE_MSI_ACOES}")
+# The custom actions' DLL, copied here to be signed (the build's own copy stays as built), and
+# named, as wixl takes the files, relative to the folder it runs in.
+include("${CPACK_LEIAUTE_ASSINA}")
+set(acoes "${CPACK_TOPLEVEL_DIRECTORY}/leiaute-msi-acoes.dll")
+file(COPY_FILE "${CPACK_LEIAUTE_MSI_ACOES}" "${acoes}")
+leiaute_assina("${acoes}" "leiaute-msi-acoes.dll")
+file(RELATIVE_PATH ACOES "${raiz}" "${acoes}")
 set(ICONE "leiaute-cheque.exe")
 
 function(guid saida nome)
@@ -47,6 +52,7 @@ guid(GUID_ATALHO "atalho")
 # The files, folder by folder: each folder's components, then its subfolders'.
 set(ARQUIVOS "")
 set(REFERENCIAS "")
+set(REFERENCIA_SUBSTITUTA "")
 set(pastas_abertas "")
 set(n 0)
 foreach(arquivo IN LISTS arquivos)
@@ -66,7 +72,11 @@ foreach(arquivo IN LISTS arquivos)
     list(APPEND pastas_abertas "${pasta}")
     string(APPEND conteudo_${id_pasta} "${componente}")
   endif()
-  string(APPEND REFERENCIAS "      <ComponentRef Id=\"c${n}\"/>\n")
+  if(arquivo STREQUAL "Quorvel.dll")
+    string(APPEND REFERENCIA_SUBSTITUTA "      <ComponentRef Id=\"c${n}\"/>\n")
+  else()
+    string(APPEND REFERENCIAS "      <ComponentRef Id=\"c${n}\"/>\n")
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES pastas_abertas)
 foreach(pasta IN LISTS pastas_abertas)
@@ -89,4 +99,19 @@ execute_process(
 if(NOT resultado EQUAL 0)
   message(FATAL_ERROR "wixl failed (${resultado}) on ${wxs}:\n${saida}")
 endif()
+# The Condition table, which wixl does not write: the feature "Substituta" (the stand-in) is
+# left out with SUBSTITUTA=0, or when an earlier installation was given it and this one is given
+# no SUBSTITUTA.
+execute_process(
+  COMMAND "${CPACK_LEIAUTE_MSI_MSIBUILD}" "${msi}"
+    -q "CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` SHORT NOT NULL, `Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)"
+    -q "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('Substituta', 0, 'SUBSTITUTA=\"0\" OR (NOT SUBSTITUTA AND SUBSTITUTA_ANTERIOR=\"0\")')"
+  RESULT_VARIABLE resultado
+  OUTPUT_VARIABLE saida
+  ERROR_VARIABLE saida)
+if(NOT resultado EQUAL 0)
+  message(FATAL_ERROR "msibuild failed (${resultado}) adding the Condition table to ${msi}:\n${saida}")
+endif()
+# Signed last, when the environment names a certificate (cmake/windows/assina.sh).
+leiaute_assina("${msi}" "Alteração dos Leiautes de Cheque ${CPACK_PACKAGE_VERSION}")
 set(CPACK_EXTERNAL_BUILT_PACKAGES "${msi}")

@@ -5,7 +5,11 @@
 # shortcut, the Add/Remove Programs entry) and its program loads a layout into the simulated
 # printer; then a maker's Quorvel.dll (FAKE) takes the stand-in's place and this version is
 # installed over it: the older one goes, the maker's DLL stays and is the one loaded; msiexec /x
-# leaves nothing but the maker's DLL. Without one, install and uninstall leave nothing at all.
+# leaves nothing but the maker's DLL (after 0.9.0 refuses to install over it). Without one,
+# install and uninstall leave nothing at all.
+# A maker's DLL in System32 is the one the installed program loads (the stand-in waits in
+# substituta\); SUBSTITUTA=0 with QUORVEL_DLL= leaves the stand-in out and loads the named DLL,
+# and an upgrade without them remembers both; the uninstall then removes the values.
 #   msi.sh CPACK SIMULADOR BUILD_DIR NAME FAKE   (NAME: leiaute-cheque-<version>-windows-x64)
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
@@ -36,7 +40,7 @@ msiexec_qn() {
   msiexec_n=$((msiexec_n + 1))
   log=$pasta/msiexec-$msiexec_n.log
   wine_para_servidor
-  executa_wine msiexec "$acao" "$(w "$msi")" /qn /l*v "$(w "$log")" >"$pasta/msiexec-$msiexec_n.saida" || rc=$?
+  executa_wine msiexec "$acao" "$(w "$msi")" /qn /l*v "$(w "$log")" "${@:3}" >"$pasta/msiexec-$msiexec_n.saida" || rc=$?
   timeout 60 "$WINE_SERVIDOR" -w || falha "msiexec $acao did not end within 60 s"
   if [ "$rc" != 0 ]; then
     echo "--- Wine's output"
@@ -98,6 +102,24 @@ carrega() {
   WINE_SIMULADOR_PID=
 }
 
+echo "--- on a Windows older than 7 SP1 the MSI refuses ($SECONDS s)"
+versao_windows() {
+  wine_inicia_servidor
+  timeout 60 env "${WINE_LOCALE[@]}" "$WINE_BIN" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f \
+    >/dev/null 2>&1 || falha "could not make Wine report Windows $1"
+}
+versao_windows vista
+wine_para_servidor
+rc=0
+executa_wine msiexec /i "$(w "$antiga")" /qn /l*v "$(w "$pasta/msiexec.log")" >/dev/null || rc=$?
+timeout 60 "$WINE_SERVIDOR" -w || true
+[ "$rc" != 0 ] || falha "msiexec /i ended with status 0 on Windows Vista"
+[ ! -e "$destino" ] || falha "the MSI wrote $destino on Windows Vista"
+# (Wine's msiexec does not log the condition's message under /qn: the table holds it.)
+grep -q 'precisa do Windows 7 SP1 ou de um Windows mais novo' <<<"$(msiinfo export "$antiga" LaunchCondition)" ||
+  falha "the MSI has no Windows 7 SP1 condition in Portuguese"
+versao_windows win10
+
 echo "--- msiexec /i 0.9.0 /qn ($SECONDS s)"
 msiexec_qn /i "$antiga"
 for f in leiaute-cheque.exe leiaute-cheque.com Quorvel.dll substituta/Quorvel.dll README.md \
@@ -132,6 +154,15 @@ wine_inicia_servidor
   >"$pasta/stdout" 2>"$pasta/stderr") || { cat "$pasta/stdout" "$pasta/stderr"; falha "no load after the upgrade"; }
 grep -q '^ECFOpenSerial' "$pasta/chamadas.txt" || falha "the maker's DLL was not the one loaded"
 
+echo "--- msiexec /i 0.9.0 /qn over $versao: refused ($SECONDS s)"
+wine_para_servidor
+rc=0
+executa_wine msiexec /i "$(w "$antiga")" /qn /l*v "$(w "$pasta/msiexec.log")" >/dev/null || rc=$?
+timeout 60 "$WINE_SERVIDOR" -w || falha "msiexec did not end within 60 s"
+[ "$rc" != 0 ] || falha "the older MSI installed over $versao"
+[ "$(entradas)" = "\"DisplayVersion\"=\"$versao\"" ] || falha "Add/Remove Programs after the refused downgrade: $(entradas)"
+cmp "$fake" "$destino/Quorvel.dll" || falha "the refused downgrade changed the maker's Quorvel.dll"
+
 echo "--- msiexec /x /qn ($SECONDS s)"
 msiexec_qn /x "$build/$nome.msi"
 [ "$(cd "$destino" && find . -mindepth 1)" = ./Quorvel.dll ] ||
@@ -152,4 +183,50 @@ msiexec_qn /x "$build/$nome.msi"
 if executa_wine reg query 'HKLM\Software\Leiaute de Cheque' >/dev/null 2>&1; then
   falha "the package's own key left"
 fi
+# A registry key exported as text; nothing when there is no such key.
+exporta_registro() {
+  rm -f "$pasta/exportado.reg"
+  executa_wine reg export "$1" "$(w "$pasta/exportado.reg")" /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16 -t UTF-8 "$pasta/exportado.reg" | tr -d '\r'
+}
+# The installed program's load, the fake recording its calls into $pasta/chamadas.txt.
+carrega_registrando() {
+  rm -f "$pasta/chamadas.txt"
+  wine_inicia_servidor
+  (cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" FAKE_QUORVEL_REGISTRO="$(w "$pasta/chamadas.txt")" \
+    "$WINE_BIN" "$destino/leiaute-cheque.com" --total --porta 1 --velocidade 9600 </dev/null \
+    >"$pasta/stdout" 2>"$pasta/stderr") || { cat "$pasta/stdout" "$pasta/stderr"; falha "no load: $1"; }
+  grep -q '^ECFOpenSerial' "$pasta/chamadas.txt" || falha "not the library loaded: $1"
+}
+
+echo "--- a maker's DLL in System32: msiexec /i leaves it the one loaded ($SECONDS s)"
+sistema="$WINEPREFIX/drive_c/windows/system32"
+cp "$fake" "$sistema/Quorvel.dll"
+msiexec_qn /i "$build/$nome.msi"
+find "$destino" -type f | sort
+[ ! -e "$destino/Quorvel.dll" ] || falha "a Quorvel.dll beside the program shadows System32's"
+substituta "$destino/substituta/Quorvel.dll" || falha "no stand-in in substituta\\"
+carrega_registrando "System32's DLL"
+msiexec_qn /x "$build/$nome.msi"
+rm "$sistema/Quorvel.dll"
+[ ! -e "$destino" ] || { find "$destino" >&2; falha "files left in $destino"; }
+
+echo "--- SUBSTITUTA=0 QUORVEL_DLL=, then an upgrade that remembers them ($SECONDS s)"
+mkdir -p "$WINEPREFIX/drive_c/fabricante"
+cp "$fake" "$WINEPREFIX/drive_c/fabricante/Quorvel.dll"
+msiexec_qn /i "$antiga" SUBSTITUTA=0 'QUORVEL_DLL=C:\fabricante\Quorvel.dll'
+for vez in 1 2; do
+  [ -z "$(find "$destino" -iname quorvel.dll)" ] || { find "$destino" >&2; falha "a stand-in installed with SUBSTITUTA=0"; }
+  valores=$(exporta_registro 'HKLM\Software\Leiaute de Cheque\leiaute-cheque')
+  grep -qF '"Biblioteca"="C:\\fabricante\\Quorvel.dll"' <<<"$valores" &&
+    grep -qF '"Substituta"="0"' <<<"$valores" ||
+    { grep -a 'ColocaSubstituta\|substituta fica\|Command Line\|SUBSTITUTA\|QUORVEL' "$pasta/msiexec.log" >&2; falha "the install's values: $valores"; }
+  carrega_registrando "the DLL named by QUORVEL_DLL"
+  [ "$vez" = 2 ] || msiexec_qn /i "$build/$nome.msi"
+done
+[ "$(entradas)" = "\"DisplayVersion\"=\"$versao\"" ] || falha "Add/Remove Programs after the upgrade: $(entradas)"
+msiexec_qn /x "$build/$nome.msi"
+[ ! -e "$destino" ] || { find "$destino" >&2; falha "files left in $destino"; }
+[ -z "$(exporta_registro 'HKLM\Software\Leiaute de Cheque')" ] || falha "the package's own key left"
+rm -r "$WINEPREFIX/drive_c/fabricante"
 echo "MSI installed, upgraded and uninstalled in $SECONDS s"

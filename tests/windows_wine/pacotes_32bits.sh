@@ -22,14 +22,17 @@ nsis=_CPack_Packages/windows-x86/NSIS
   "./LICENSE ./Quorvel.dll ./README.md ./exemplo/LEIAUTE.TXT ./leiaute-cheque.com ./leiaute-cheque.exe " ] ||
   falha "the installer's files: $(cd "$nsis/$nome" && find . -type f | sort | tr '\n' ' ')"
 grep -q 'File /r "${INST_DIR}\\\*\.\*"' "$nsis/project.nsi" || falha "the installer does not take the staging folder whole"
-grep -q 'CreateShortCut "$SMPROGRAMS\\$STARTMENU_FOLDER\\Alteração dos Leiautes de Cheque.lnk" "$INSTDIR\\.\\leiaute-cheque.exe"' \
+grep -q 'CreateShortCut "${ATALHOS}\\${TITULO}.lnk" "$INSTDIR\\leiaute-cheque.exe"' \
   "$nsis/project.nsi" || falha "no Start-menu shortcut to the window"
-grep -q "SetOutPath '\$DOCUMENTS'" "$nsis/project.nsi" || falha "the shortcut does not start in Documents"
+grep -q 'SetOutPath "$PASTA_LEIAUTE"' "$nsis/project.nsi" &&
+  grep -q 'StrCpy $PASTA_LEIAUTE $DOCUMENTS' "$nsis/project.nsi" || falha "the shortcut does not start in Documents"
+# The 32-bit installer takes a maker's DLL of its own machine (0x14C) as the program's.
+grep -q '^!if "OFF" == "ON"' "$nsis/project.nsi" || falha "the 32-bit installer checks for 64-bit DLLs"
 grep -q '^Unicode true' "$nsis/project.nsi" || falha "not a Unicode installer"
 grep -q 'InstallDir "$PROGRAMFILES\\leiaute-cheque"' "$nsis/project.nsi" || falha "not into Program Files (x86)"
 # Brazilian Portuguese pages alone, the project's licence, and the maker's DLL kept (the same
 # script as the 64-bit installer's, which the Wine test runs).
-[ "$(grep -c 'MUI_LANGUAGE' "$nsis/project.nsi")" = 1 ] && grep -q 'MUI_LANGUAGE "PortugueseBR"' "$nsis/project.nsi" ||
+[ "$(grep -c 'MUI_LANGUAGE' "$nsis/project.nsi")" = 1 ] && grep -q 'MUI_LANGUAGEEX ".*" "PortugueseBR"' "$nsis/project.nsi" ||
   falha "not Brazilian Portuguese alone"
 grep -q 'MUI_PAGE_LICENSE ".*/LICENSE"' "$nsis/project.nsi" || falha "no licence page with LICENSE"
 [ "$(grep -c 'insertmacro LeiauteGuardaDllDoFabricante' "$nsis/project.nsi")" = 3 ] ||
@@ -49,6 +52,7 @@ grep -q 'Subsystem[[:space:]]*00000003' <<<"$("$objdump" -p bin/leiaute-cheque.c
 manifesto=$(strings bin/leiaute-cheque.exe | tr -d '\r' | sed -n '/<assembly/,/<\/assembly>/p')
 grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifesto" || falha "no common controls 6 in the manifest"
 grep -q 'PerMonitorV2' <<<"$manifesto" || falha "no per-monitor DPI awareness in the manifest"
+grep -q '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' <<<"$manifesto" || falha "Windows 7 not among the manifest's systems"
 grep -q '\.rsrc' <<<"$("$objdump" -h bin/leiaute-cheque.exe)" || falha "no resources"
 # The 32-bit MSI, where wixl is installed: Intel platform, the 32-bit Program Files, its own
 # UpgradeCode, and custom actions exported by plain name.

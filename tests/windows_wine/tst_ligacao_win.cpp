@@ -142,6 +142,9 @@ const std::string kBits = sizeof(void *) == 8 ? "64" : "32";
 const std::string kOutros = sizeof(void *) == 8 ? "32" : "64";
 const std::string kEsta = sizeof(void *) == 8 ? "x64 (64 bits)" : "x86 (32 bits)";
 const std::string kOutra = sizeof(void *) == 8 ? "x86 (32 bits)" : "x64 (64 bits)";
+// Where the build of the other bitness installs (Wine's folders are Windows' own).
+const std::string kPastaDaOutra = sizeof(void *) == 8 ? "C:\\Program Files (x86)\\leiaute-cheque"
+                                                      : "C:\\Program Files\\leiaute-cheque";
 
 class BitsErrados : public testing::TestWithParam<FormatoErrado> {};
 
@@ -187,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "não é uma biblioteca de " + kBits + " bits, como este programa (" + kEsta +
                           "), e sim de " + kOutra,
                       "para uma Quorvel.dll de " + kOutros + " bits, instale a versão de " +
-                          kOutros + " bits do leiaute-cheque"},
+                          kOutros + " bits do leiaute-cheque, que se instala em " + kPastaDaOutra +
+                          ", e ponha a Quorvel.dll nessa pasta"},
         FormatoErrado{"Arm64", [](const std::string &f) { return ComMaquina(f, 0xAA64); },
                       "não é uma biblioteca de " + kBits + " bits, como este programa (" + kEsta +
                           "), e sim de ARM64 (64 bits)",

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "dpi.h"
 #include "interno.h"
 #include "window/win32/janela_win32.h"
 #include "window/win32/recursos.h"
@@ -28,10 +29,8 @@ int PixelsDeTwips(int twips, UINT dpi) {
 }
 
 void JanelaWin32::Dispoe() {
-  dpi_ = GetDpiForWindow(form1_);
-  NONCLIENTMETRICSW metricas{};
-  metricas.cbSize = sizeof metricas;
-  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metricas, &metricas, 0, dpi_);
+  dpi_ = DpiDaJanela(form1_);
+  const NONCLIENTMETRICSW metricas = MetricasNaoCliente(dpi_);
   HFONT nova = CreateFontIndirectW(&metricas.lfMessageFont);
   for (HWND h : controles_) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(nova), FALSE);
   if (fonte_ != nullptr) DeleteObject(fonte_);
@@ -66,14 +65,14 @@ void JanelaWin32::Dispoe() {
   for (auto [tipo, metricaX, metricaY] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
                                           std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
     auto *icone = static_cast<HICON>(LoadImageW(instancia_, MAKEINTRESOURCEW(ID_ICONE_PROGRAMA),
-                                                IMAGE_ICON, GetSystemMetricsForDpi(metricaX, dpi_),
-                                                GetSystemMetricsForDpi(metricaY, dpi_), LR_SHARED));
+                                                IMAGE_ICON, MetricaDoSistema(metricaX, dpi_),
+                                                MetricaDoSistema(metricaY, dpi_), LR_SHARED));
     SendMessageW(form1_, WM_SETICON, static_cast<WPARAM>(tipo), reinterpret_cast<LPARAM>(icone));
   }
 
   RECT r{0, 0, PixelsDeTwips(form1::kLarguraCliente, dpi_),
          PixelsDeTwips(form1::kAlturaCliente, dpi_)};
-  AdjustWindowRectExForDpi(&r, kEstiloForm1, FALSE, 0, dpi_);
+  AjustaRetangulo(r, kEstiloForm1, 0, dpi_);
   SetWindowPos(form1_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(form1_, nullptr, TRUE);
