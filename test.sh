@@ -10,17 +10,20 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dependencias.sh
-instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}" \
-  "${PACOTES_ANALISE[@]}" "${PACOTES_WINDOWS[@]}"
 
 jobs=$(nproc)
 # Each stage prints the seconds since the start, so that a slow one shows in the log.
-inicio_etapa=0
+inicio_etapa=-1
 etapa() {
-  [ "$inicio_etapa" -gt 0 ] && echo "=== (the stage before took $((SECONDS - inicio_etapa)) s)"
+  [ "$inicio_etapa" -ge 0 ] && echo "=== (the stage before took $((SECONDS - inicio_etapa)) s)"
   inicio_etapa=$SECONDS
   echo "=== $* (at ${SECONDS} s)"
 }
+
+# A stage of its own: on a new machine the installs take minutes that no build should be blamed for.
+etapa "Debian packages"
+instala_pacotes "${PACOTES_BUILD[@]}" "${PACOTES_PACOTE[@]}" "${PACOTES_TESTE[@]}" "${PACOTES_FUZZ[@]}" \
+  "${PACOTES_ANALISE[@]}" "${PACOTES_WINDOWS[@]}"
 # ccache hashes paths relative to the checkout, so that another clone reuses what one compiled.
 export CCACHE_BASEDIR="$PWD"
 # constroi [--baixa] PRESET: configures and builds; --baixa at a lower priority.
