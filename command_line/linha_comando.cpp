@@ -193,6 +193,12 @@ carga::PedidoCarga PedidoDe(const Opcoes &o) {
   // A signal stops the load between two steps or two commands; the outcome says so. A dropped
   // link stops the run at once: nothing after it can reach the printer.
   pedido.regras = {&sinalRecebido, o.semResposta, true};
+  // What --forca overrides is said once the check has found it, before anything is sent.
+  pedido.aoComecar = [](carga::Etapa etapa, const carga::ResultadoCarga &r) {
+    if (etapa != carga::Etapa::Bancos || !r.forcada) return;
+    for (const auto &a : r.bloqueios)
+      std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
+  };
   return pedido;
 }
 
@@ -217,13 +223,10 @@ carga::ResultadoCarga CarregaNoTerminal(const carga::PedidoCarga &pedido) {
   return r;
 }
 
-// Standard error, in either form: what --forca overrode, a close that failed, the findings
-// that refused the file, a failure, and for a bank not found the codes the file has.
+// Standard error, in either form: a close that failed, the findings that refused the file, a
+// failure, and for a bank not found the codes the file has.
 void ImprimeErros(const carga::ResultadoCarga &r) {
   const int status = r.resultado.status;
-  if (r.forcada)
-    for (const auto &a : r.bloqueios)
-      std::cerr << "leiaute-cheque: --forca: enviado apesar de " << LinhaDoAchado(a) << '\n';
   if (!r.avisoFechamento.empty())
     std::cerr << "leiaute-cheque: aviso: " << Visivel(r.avisoFechamento) << '\n';
   if (status == Status::Recusada)

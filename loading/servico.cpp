@@ -97,7 +97,7 @@ class Servico {
   // The step begins; false when a stop was asked for before it.
   bool Comeca(Etapa etapa) {
     r_.etapa = etapa;
-    if (p_.aoComecar) p_.aoComecar(etapa);
+    if (p_.aoComecar) p_.aoComecar(etapa, r_);
     const int sinal = p_.regras.parada != nullptr ? p_.regras.parada->load() : 0;
     if (sinal == 0) return true;
     r_.resultado.status = StatusInterrompida(sinal);
@@ -171,7 +171,7 @@ class Servico {
   // asked for now changes nothing either: the load is over.
   void Fecha() {
     if (!abrindo_) return;
-    if (p_.aoComecar) p_.aoComecar(Etapa::Fechamento);  // the result keeps the step it ended in
+    if (p_.aoComecar) p_.aoComecar(Etapa::Fechamento, r_);  // r_.etapa stays the last step
     try {
       ecf::FechaPorta();
     } catch (const std::exception &falha) {

@@ -942,6 +942,32 @@ TEST_F(LinhaComando, SemSugestaoQuandoNadaSeParece) {
   }
 }
 
+// The offending option or value is shown escaped, as every other message is: an argument that
+// holds a terminal's escape (OSC to retitle the window, CSI, BEL) never reaches standard error raw.
+TEST_F(LinhaComando, UsoMostraOArgumentoEscapado) {
+  const struct {
+    std::vector<std::string> args;
+    const char *mostrado;  // what standard error must say of it
+  } casos[] = {
+      {{"--x\x1b]0;oi\x07"}, "opção desconhecida: --x\\x1b]0;oi\\x07"},
+      {{"--total", "inesperado\x1b[2J"}, "argumento inesperado: inesperado\\x1b[2J"},
+      {{"--total", "--porta", "\x1b[31m1", "--velocidade", "9600"},
+       "valor inválido para --porta: \"\\x1b[31m1\" (use 1 a 5)"},
+      {{"--parcial", "001", "--porta", "1", "--velocidade", "9600", "-C", "\x07"},
+       nullptr},  // a folder is no usage error: said in the failure to enter it
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.args.front());
+    const Saida s = Roda(c.args);
+    EXPECT_EQ(s.erros.find('\x1b'), std::string::npos) << s.erros;
+    EXPECT_EQ(s.erros.find('\x07'), std::string::npos) << s.erros;
+    if (c.mostrado != nullptr) {
+      EXPECT_EQ(s.status, 2);
+      EXPECT_NE(s.erros.find(c.mostrado), std::string::npos) << s.erros;
+    }
+  }
+}
+
 // ---- the user's language ----
 
 // A locale of Brazilian Portuguese that the test needs none installed for: the one the test

@@ -115,7 +115,7 @@ TEST_F(Servico, ParadaEmCadaEtapaUmaLinhaEPortaFechada) {
         p.conferencia = carga::Conferencia::Nenhuma;
         p.ligacaoAberta = carga::Ligacao{"/lib/x.so", "/dev/x"};
       }
-      p.aoComecar = [&](Etapa e) {
+      p.aoComecar = [&](Etapa e, const carga::ResultadoCarga &) {
         if (e == etapa) parada = SIGINT;
       };
       ParaNoRelato relato(parada, 0);

@@ -46,6 +46,8 @@ enum class Etapa {
   Fechamento,   // the port closed (only when the service opened it), whatever came before
 };
 
+struct ResultadoCarga;
+
 struct PedidoCarga {
   Tipo tipo = Tipo::Total;
   std::u16string banco;  // a partial load's bank text as given, a list as given ("001,003")
@@ -62,8 +64,9 @@ struct PedidoCarga {
   std::optional<Ligacao> ligacaoAberta;
   // The clock of the log's inicio and fim; empty: the local time as the log writes it.
   std::function<std::string()> agora;
-  // Called as each step begins, before the step checks for a stop.
-  std::function<void(Etapa)> aoComecar;
+  // Called as each step begins, before the step checks for a stop, with what the load knows
+  // so far (the command line says there what --forca overrode, before anything is sent).
+  std::function<void(Etapa, const ResultadoCarga &)> aoComecar;
 };
 
 struct ResultadoCarga {
