@@ -209,12 +209,20 @@ fi
 
 # The installed program's load through whichever library it takes, the fake recording its calls
 # into $pasta/chamadas.txt (none when another library is loaded).
+# Redirected, the program writes in the console's code page: under a Brazilian locale, 850, read
+# back as UTF-8 for the checks.
 carrega_registrando() {
   rm -f "$pasta/chamadas.txt"
+  [ -n "${WINE_LOCALE_PT+x}" ] || wine_locale_pt "$pasta"
   wine_inicia_servidor
-  (cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" FAKE_QUORVEL_REGISTRO="$(echo "Z:${pasta//\//\\}\\chamadas.txt")" \
+  local rc=0
+  (cd "$pasta" && timeout 120 env "${WINE_LOCALE[@]}" "${WINE_LOCALE_PT[@]}" \
+    FAKE_QUORVEL_REGISTRO="$(echo "Z:${pasta//\//\\}\\chamadas.txt")" \
     "$WINE_BIN" "$destino/leiaute-cheque.com" --total --porta 1 --velocidade 9600 "$@" </dev/null \
-    >"$pasta/stdout" 2>"$pasta/stderr")
+    >"$pasta/stdout.850" 2>"$pasta/stderr.850") || rc=$?
+  wine_de_850 "$pasta/stdout.850" >"$pasta/stdout"
+  wine_de_850 "$pasta/stderr.850" >"$pasta/stderr"
+  return "$rc"
 }
 desinstala() {
   wine_para_servidor
