@@ -12,7 +12,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <ranges>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -219,7 +218,7 @@ class LinhasDoFim {
   void Termina() {
     std::string linha;
     linha.reserve(tamanho_);
-    for (const auto &pedaco : pedacos_ | std::views::reverse) linha += pedaco;
+    std::for_each(pedacos_.rbegin(), pedacos_.rend(), [&](const std::string &p) { linha += p; });
     const bool longa = longa_;
     pedacos_.clear();
     tamanho_ = 0;
