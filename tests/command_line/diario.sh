@@ -156,6 +156,6 @@ done
 # The member is neither root nor in adm or systemd-journal: told so, in one line, with their own.
 erros=$(historico "$MEMBRO" 2>&1 >/dev/null)
 grep -q "só as suas próprias cargas" <<<"$erros" || falha "the member was not told: $erros"
-historico "$MEMBRO" --json 2>/dev/null | grep -q "\"usuario\":\"$MEMBRO\"" ||
+grep -q "\"usuario\":\"$MEMBRO\"" <<<"$(historico "$MEMBRO" --json 2>/dev/null)" ||
   falha "the member does not see their own load"
 echo "diario: PASS"

@@ -143,7 +143,9 @@ redirecionado() {
 }
 # em_850 NAME FILE TEXT: FILE decoded as code page 850 holds TEXT, and is not UTF-8.
 em_850() {
-  if wine_de_850 "$2" | grep -qF -- "$3" && ! iconv -f UTF-8 -t UTF-8 "$2" >/dev/null 2>&1; then
+  # grep reads a here-string: with pipefail, a grep -q that stops at its match while iconv is
+  # still writing would fail the pipe (iconv killed by SIGPIPE), now and then.
+  if grep -qF -- "$3" <<<"$(wine_de_850 "$2")" && ! iconv -f UTF-8 -t UTF-8 "$2" >/dev/null 2>&1; then
     echo "ok: $1: \"$3\" in code page 850"
   else
     echo "FAILED: $1: no \"$3\" in code page 850: $(od -c "$2" | head -n 4)"
