@@ -5,6 +5,7 @@
 // what the link did with them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -23,9 +24,10 @@ using form1::Controle;
 TEST(RegistroDaJanela, PortaDaUltimaAberturaBoaDepoisDeUmaQueFalhou) {
   teste::PastaTemporaria pasta{"janela", teste::Atual::Sim};
   teste::PastaTemporaria::EscreveLeiaute("001 AAA\r\n002 BBB\r\n");
-  const std::filesystem::path log =
-      std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "leiaute-cheque/cargas.jsonl";
-  std::filesystem::remove(log);
+  // A log of this test's own: the folder's other tests, run at the same time, log their loads
+  // in the folder the build gives them all.
+  setenv("XDG_STATE_HOME", (pasta.Caminho() / "estado").c_str(), 1);
+  const std::filesystem::path log = pasta.Caminho() / "estado/leiaute-cheque/cargas.jsonl";
   fake::Estado &ecf = fake::Fake();
   ecf.Reinicia();
   ecf.resultados["ECFOpenSerial"] = {0, -4};  // Com 2 opens, Com 3 does not
