@@ -98,7 +98,10 @@ _UID=0
 LEIAUTE_STATUS=0
 LEIAUTE_LINHA=$forjada
 FIM
-journalctl --sync 2>/dev/null || true
+# journald takes entries on a socket and writes them when it gets to them: --sync waits for it
+# to have written every entry sent before, so that what is read next holds them.
+sincroniza() { journalctl --sync || falha "journalctl --sync failed"; }
+sincroniza
 
 uid_membro=$(id -u "$MEMBRO") uid_forjador=$(id -u "$FORJADOR")
 entradas=$(journalctl -t leiaute-cheque -o json --no-pager)
@@ -130,6 +133,7 @@ printf '%s\n' '{"tipo":"Parcial","banco":"237","inicio":"2020-05-05T10:00:00Z","
 
 # Root's own load too, then root's view: everyone's loads, each with its real user.
 carga root 2>/dev/null || true
+sincroniza
 json=$(historico root --json 2>/dev/null)
 confere_historico=$(cat <<'PY'
 import json, sys
