@@ -369,7 +369,14 @@ while IFS= read -r -u "$jogo_saida" linha; do
   [ "$linha" != 'changed: [loja1]' ] || break
 done
 kill -INT -- "-$jogo" 2>/dev/null || true
-cat <&"$jogo_saida" >>"$tmp/interrompida.txt"
+# Now and then ansible-playbook, having printed everything, hangs in Python's own shutdown after
+# Ctrl+C (a results thread of Ansible's ended by the interruption), its output still open: a
+# second Ctrl+C ends it, as it would in a terminal. The wait is bounded either way.
+if ! timeout 120 cat <&"$jogo_saida" >>"$tmp/interrompida.txt"; then
+  echo "ansible-playbook still running 120 s after Ctrl+C: a second Ctrl+C"
+  kill -INT -- "-$jogo" 2>/dev/null || true
+  timeout 30 cat <&"$jogo_saida" >>"$tmp/interrompida.txt" || kill -KILL -- "-$jogo" 2>/dev/null || true
+fi
 exec {jogo_saida}<&-
 status=0
 wait "$jogo" || status=$?

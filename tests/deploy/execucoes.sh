@@ -257,6 +257,17 @@ ctrl_c() {
   IFS= read -r -t 300 -u "$fifo" primeira || true
   [ "$primeira" = '*38|001 UM' ] || falha "c2's load never started"
   kill -INT -- "-$jogo" 2>/dev/null || true
+  # Now and then ansible-playbook, having printed everything, hangs in Python's own shutdown
+  # after Ctrl+C (a results thread of Ansible's ended by the interruption): a second Ctrl+C ends
+  # it, as it would in a terminal. The wait is bounded either way.
+  local i
+  for i in $(seq 1200); do kill -0 "$jogo" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$jogo" 2>/dev/null; then
+    echo "ansible-playbook still running 120 s after Ctrl+C: a second Ctrl+C" >>"$d/log.txt"
+    kill -INT -- "-$jogo" 2>/dev/null || true
+    for i in $(seq 300); do kill -0 "$jogo" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$jogo" 2>/dev/null || true
+  fi
   status=0
   wait "$jogo" || status=$?
   saida=$d/corte.txt
