@@ -22,7 +22,6 @@
 #include "loading/json_linha.h"
 #include "loading/leiaute.h"
 #include "loading/sha256.h"
-#include "printer_link/ligacao.h"
 #include "printer_link/texto.h"
 
 using ecf::Utf8;
@@ -75,12 +74,6 @@ nlohmann::json ParaJson(const Resumo &resumo) {
     j["achados"] = std::move(achados);
   }
   return j;
-}
-
-void DizLigacao(Resumo &resumo) {
-  resumo.biblioteca = ecf::CaminhoBiblioteca();
-  const auto abertura = ecf::UltimaAbertura();
-  resumo.dispositivo = abertura ? abertura->dispositivo : "";
 }
 
 std::string HoraLocal(std::time_t instante) {

@@ -56,10 +56,6 @@ struct Resumo {
   std::vector<Achado> achados = {};
 };
 
-// The library in use and the device of the last open, as the printer link tells them now: for
-// whoever opened the port to put in its Resumo.
-void DizLigacao(Resumo &resumo);
-
 // Now, in local time with the offset from UTC: "2026-12-13T18:02:11-03:00".
 std::string Agora();
 
